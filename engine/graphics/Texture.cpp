@@ -1,0 +1,90 @@
+#include "engine/graphics/Texture.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace eng {
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, PixelFormat format) {
+    return std::make_shared<Texture>(width, height, format);
+}
+
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, PixelFormat format, std::vector<uint8_t> pixels) {
+    auto t = std::make_shared<Texture>(0, 0, format);
+    if (pixels.size() != static_cast<size_t>(width) * height * BytesPerPixel(format))
+        throw std::invalid_argument("Texture::FromPixels: pixel count does not match the size");
+    t->width_ = width;
+    t->height_ = height;
+    t->pixels_ = std::move(pixels);
+    return t;
+}
+
+Texture::Texture(int width, int height, PixelFormat format)
+    : width_(std::max(0, width)), height_(std::max(0, height)), format_(format),
+      pixels_(static_cast<size_t>(width_) * height_ * BytesPerPixel(format), 0) {}
+
+Texture::~Texture() {
+    if (releaseGpu_ && gpuHandle_) releaseGpu_(gpuHandle_);
+}
+
+Color Texture::GetPixel(int x, int y) const {
+    if (destroyed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+    const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * BytesPerPixel(format_);
+    return format_ == PixelFormat::RGBA8 ? Color::FromBytes(p[0], p[1], p[2], p[3]) : Color::FromBytes(p[0], p[1], p[2]);
+}
+
+void Texture::SetPixel(int x, int y, const Color& c) {
+    if (destroyed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * BytesPerPixel(format_);
+    p[0] = c.R8();
+    p[1] = c.G8();
+    p[2] = c.B8();
+    if (format_ == PixelFormat::RGBA8) p[3] = c.A8();
+}
+
+void Texture::Fill(const Color& c) {
+    int bpp = BytesPerPixel(format_);
+    uint8_t px[4] = {c.R8(), c.G8(), c.B8(), c.A8()};
+    for (size_t i = 0; i < pixels_.size(); i += bpp)
+        for (int k = 0; k < bpp; ++k) pixels_[i + k] = px[k];
+    MarkChanged();
+}
+
+void Texture::MarkChanged(const IntRect& area) {
+    ++revision_;
+    if (changedAll_) return;
+    if (changed_.Empty()) {
+        changed_ = area;
+        return;
+    }
+    int x0 = std::min(changed_.x, area.x), y0 = std::min(changed_.y, area.y);
+    int x1 = std::max(changed_.x + changed_.w, area.x + area.w);
+    int y1 = std::max(changed_.y + changed_.h, area.y + area.h);
+    changed_ = {x0, y0, x1 - x0, y1 - y0};
+}
+
+IntRect Texture::TakeChangedArea() {
+    IntRect out = changedAll_ ? IntRect{0, 0, width_, height_} : changed_;
+    changedAll_ = false;
+    changed_ = {};
+    return out;
+}
+
+void Texture::SetGpuHandle(void* handle, std::function<void(void*)> release) {
+    if (releaseGpu_ && gpuHandle_ && gpuHandle_ != handle) releaseGpu_(gpuHandle_);
+    gpuHandle_ = handle;
+    releaseGpu_ = std::move(release);
+}
+
+void Texture::Destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (releaseGpu_ && gpuHandle_) releaseGpu_(gpuHandle_);
+    gpuHandle_ = nullptr;
+    releaseGpu_ = nullptr;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    width_ = height_ = 0;
+}
+
+}  // namespace eng
