@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "engine/net/HttpClient.h"
+
+using namespace eng;
+
+namespace {
+
+// A loopback server on a free port, run on its own thread for the test's lifetime.
+class LocalServer {
+public:
+    LocalServer() {
+        server.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("hi " + req.get_header_value("x-name"), "text/plain");
+        });
+        server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+        });
+        server.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("{\"statusCode\":500}", "application/json");
+        });
+        server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(1 << 20, 'x'), "text/plain");
+        });
+        server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            res.set_content("late", "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~LocalServer() {
+        stop = true;
+        server.stop();
+        thread.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    httplib::Server server;
+    std::atomic<bool> stop{false};
+    int port = 0;
+    std::thread thread;
+};
+
+// Polls until the callback ran, or gives up after a bounded number of polls.
+std::optional<HttpResponse> Exchange(HttpClient& client, HttpRequest req) {
+    std::optional<HttpResponse> got;
+    client.Send(std::move(req), [&](HttpResponse r) { got = std::move(r); });
+    for (int i = 0; i < 1000 && !got; ++i) {
+        client.Poll();
+        if (!got) client.WaitForActivity(10);
+    }
+    return got;
+}
+
+TEST(HttpClientTest, GetCarriesHeadersAndReturnsBody) {
+    LocalServer server;
+    HttpClient client;
+    HttpRequest req{.url = server.Url("/hello")};
+    req.headers.emplace_back("x-name", "ada");
+    auto r = Exchange(client, req);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok()) << r->error;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "hi ada");
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
+TEST(HttpClientTest, PostSendsRawBodyAndFormsAreEncoded) {
+    LocalServer server;
+    HttpClient client;
+    HttpRequest raw{.method = "POST", .url = server.Url("/echo"), .body = std::string("{\"a\":1}\0z", 9)};
+    raw.headers.emplace_back("Content-Type", "application/json");
+    auto r = Exchange(client, raw);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, std::string("application/json|{\"a\":1}\0z", 26));
+
+    HttpRequest form{.method = "POST", .url = server.Url("/echo")};
+    form.form = {{"name", "a b&c"}, {"x", "1"}};
+    r = Exchange(client, form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "application/x-www-form-urlencoded|name=a%20b%26c&x=1");
+}
+
+TEST(HttpClientTest, ErrorStatusKeepsBodyAndReportsStatusLine) {
+    LocalServer server;
+    HttpClient client;
+    auto r = Exchange(client, HttpRequest{.url = server.Url("/fail")});
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok());
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->error, "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(r->body, "{\"statusCode\":500}");
+}
+
+TEST(HttpClientTest, TransportFailuresAndRefusedSchemes) {
+    HttpClient client;
+    struct Case {
+        std::string url;
+    } cases[] = {{"file:///etc/passwd"}, {"ftp://127.0.0.1/x"}, {"javascript:alert(1)"}, {"http://127.0.0.1:1/"}};
+    for (auto& c : cases) {
+        auto r = Exchange(client, HttpRequest{.url = c.url});
+        ASSERT_TRUE(r) << c.url;
+        EXPECT_FALSE(r->ok()) << c.url;
+        EXPECT_EQ(r->status, 0) << c.url;
+        EXPECT_FALSE(r->error.empty()) << c.url;
+    }
+}
+
+TEST(HttpClientTest, OversizedAnswerFailsInsteadOfGrowing) {
+    LocalServer server;
+    HttpClient client;
+    auto r = Exchange(client, HttpRequest{.url = server.Url("/big"), .maxResponseBytes = 1000});
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok());
+    EXPECT_LE(r->body.size(), 1000u);
+}
+
+TEST(HttpClientTest, CancelStopsAHangingRequestWithoutCallback) {
+    LocalServer server;
+    HttpClient client;
+    bool called = false;
+    auto id = client.Send(HttpRequest{.url = server.Url("/hang")}, [&](HttpResponse) { called = true; });
+    for (int i = 0; i < 20; ++i) {
+        client.Poll();
+        client.WaitForActivity(5);
+    }
+    EXPECT_FALSE(called);  // no time-out by default: still waiting
+    EXPECT_TRUE(client.Cancel(id));
+    EXPECT_FALSE(client.Cancel(id));
+    server.stop = true;
+    for (int i = 0; i < 20; ++i) client.Poll();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
+TEST(HttpClientTest, TimeoutWhenTheCallerSetsOne) {
+    LocalServer server;
+    HttpClient client;
+    auto r = Exchange(client, HttpRequest{.url = server.Url("/hang"), .timeoutSeconds = 0.2});
+    server.stop = true;
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok());
+    EXPECT_EQ(r->status, 0);
+}
+
+}  // namespace
