@@ -1,0 +1,15 @@
+#pragma once
+// Every record exchanged with the backend, in one include.
+#include "app/backend/records/CategoriesResponseData.h"
+#include "app/backend/records/CustomPromptConfig.h"
+#include "app/backend/records/CustomPromptResponse.h"
+#include "app/backend/records/GenImageResponse.h"
+#include "app/backend/records/GenerateImageRequest.h"
+#include "app/backend/records/GetImagePreviewResponse.h"
+#include "app/backend/records/LevelResponseData.h"
+#include "app/backend/records/ListLevelResponse.h"
+#include "app/backend/records/LiveRenderConfig.h"
+#include "app/backend/records/LiveVideoConfig.h"
+#include "app/backend/records/LoginRequest.h"
+#include "app/backend/records/LoginResponse.h"
+#include "app/backend/records/Response.h"
