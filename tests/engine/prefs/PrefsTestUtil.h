@@ -1,0 +1,94 @@
+#pragma once
+// Helpers for the preference store tests: a scratch directory removed at the end, whole-file
+// reads, and a log capture that keeps the console quiet.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace sbtest {
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sb-prefs-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+    // Names of the entries, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+struct LogLine {
+    eng::LogLevel level;
+    std::string text;
+};
+
+class LogCapture {
+public:
+    LogCapture() {
+        eng::Log::SetConsoleEnabled(false);
+        id_ = eng::Log::AddReceiver([this](eng::LogLevel level, std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back({level, std::string(line)});
+        });
+    }
+    ~LogCapture() { eng::Log::RemoveReceiver(id_); }
+    std::vector<LogLine> Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    int Count(eng::LogLevel level) {
+        int n = 0;
+        for (const auto& l : Lines()) n += l.level == level;
+        return n;
+    }
+    bool Contains(std::string_view fragment) {
+        for (const auto& l : Lines())
+            if (l.text.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<LogLine> lines_;
+    int id_ = 0;
+};
+
+}  // namespace sbtest
