@@ -1,0 +1,38 @@
+#pragma once
+// The one draw path: textured quads with tint, rotation and clipping onto an output surface of
+// pixels (a window or a headless software surface). engine/platform/sdl implements it over
+// SDL_Renderer; textures are uploaded lazily through Texture's gpu handle and changed area.
+// Main thread only.
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/graphics/Color.h"
+#include "engine/graphics/Texture.h"
+
+namespace eng {
+
+struct DrawQuad {
+    Rect dest;            // output pixels, top-left origin, before rotation
+    float rotation = 0;   // degrees clockwise about the centre of dest
+    IntRect source;       // texture pixels; empty: the whole texture
+    Color tint = Color::White();  // multiplies the texture (alpha included)
+    bool flipX = false, flipY = false;
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void Clear(const Color& c) = 0;
+    virtual void Draw(Texture& texture, const DrawQuad& quad) = 0;
+    // Null: no clipping.
+    virtual void SetClip(const IntRect* clip) = 0;
+    // The pixels drawn so far this frame, RGBA8.
+    virtual std::shared_ptr<Texture> ReadPixels() = 0;
+    virtual void Present() = 0;
+    // Draw calls since the last Clear.
+    virtual int drawCalls() const = 0;
+};
+
+}  // namespace eng

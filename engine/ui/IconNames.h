@@ -1,0 +1,122 @@
+#pragma once
+// The Material icon names the application uses, with their codepoints in the icon font.
+// Sorted by name; IconCodepoint() looks a name up (0 when unknown).
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace eng {
+
+struct IconName {
+    std::string_view name;
+    char32_t codepoint;
+};
+
+inline constexpr std::array<IconName, 98> kIconNames{{
+    {"add", 0xe145},
+    {"arrow_back", 0xe5c4},
+    {"arrow_forward", 0xe5c8},
+    {"arrow_upward", 0xe5d8},
+    {"auto_awesome", 0xe65f},
+    {"auto_fix_high", 0xe663},
+    {"auto_fix_normal", 0xe664},
+    {"autorenew", 0xe863},
+    {"backspace", 0xe14a},
+    {"bolt", 0xea0b},
+    {"bookmark", 0xe866},
+    {"bookmark_border", 0xe867},
+    {"brush", 0xe3ae},
+    {"casino", 0xeb40},
+    {"category", 0xe574},
+    {"celebration", 0xea65},
+    {"check", 0xe5ca},
+    {"check_box", 0xe834},
+    {"check_box_outline_blank", 0xe835},
+    {"check_circle", 0xe86c},
+    {"chevron_right", 0xe5cc},
+    {"circle", 0xef4a},
+    {"clear", 0xe14c},
+    {"close", 0xe5cd},
+    {"collections", 0xe3b6},
+    {"color_lens", 0xe3b7},
+    {"create", 0xe150},
+    {"delete", 0xe872},
+    {"done", 0xe876},
+    {"draw", 0xe746},
+    {"edit", 0xe3c9},
+    {"edit_note", 0xe745},
+    {"emoji_emotions", 0xea22},
+    {"emoji_events", 0xea23},
+    {"error", 0xe000},
+    {"expand_less", 0xe5ce},
+    {"expand_more", 0xe5cf},
+    {"explore", 0xe87a},
+    {"face", 0xe87c},
+    {"favorite", 0xe87d},
+    {"favorite_border", 0xe87e},
+    {"format_color_fill", 0xe23a},
+    {"format_paint", 0xe243},
+    {"gesture", 0xe155},
+    {"grid_view", 0xe9b0},
+    {"help", 0xe887},
+    {"history", 0xe889},
+    {"home", 0xe88a},
+    {"hourglass_empty", 0xe88b},
+    {"image", 0xe3f4},
+    {"info", 0xe88e},
+    {"keyboard", 0xe312},
+    {"keyboard_arrow_down", 0xe313},
+    {"layers", 0xe53b},
+    {"lightbulb", 0xe0f0},
+    {"list", 0xe896},
+    {"lock", 0xe897},
+    {"loop", 0xe028},
+    {"mail", 0xe158},
+    {"menu", 0xe5d2},
+    {"mood", 0xe7f2},
+    {"more_vert", 0xe5d4},
+    {"notifications", 0xe7f4},
+    {"opacity", 0xe91c},
+    {"palette", 0xe40a},
+    {"person", 0xe7fd},
+    {"photo", 0xe410},
+    {"photo_camera", 0xe412},
+    {"photo_library", 0xe413},
+    {"play_arrow", 0xe037},
+    {"radio_button_checked", 0xe837},
+    {"radio_button_unchecked", 0xe836},
+    {"redo", 0xe15a},
+    {"refresh", 0xe5d5},
+    {"remove", 0xe15b},
+    {"save", 0xe161},
+    {"search", 0xe8b6},
+    {"send", 0xe163},
+    {"settings", 0xe8b8},
+    {"share", 0xe80d},
+    {"shuffle", 0xe043},
+    {"sort", 0xe164},
+    {"star", 0xe838},
+    {"stars", 0xe8d0},
+    {"swipe", 0xe9ec},
+    {"text_fields", 0xe262},
+    {"thumb_up", 0xe8dc},
+    {"toggle_off", 0xe9f5},
+    {"toggle_on", 0xe9f6},
+    {"touch_app", 0xe913},
+    {"tune", 0xe429},
+    {"undo", 0xe166},
+    {"view_list", 0xe8ef},
+    {"visibility", 0xe8f4},
+    {"wallpaper", 0xe1bc},
+    {"warning", 0xe002},
+    {"whatshot", 0xe80e},
+    {"zoom_in", 0xe8ff},
+}};
+
+inline char32_t IconCodepoint(std::string_view name) {
+    auto it = std::lower_bound(kIconNames.begin(), kIconNames.end(), name,
+                               [](const IconName& e, std::string_view n) { return e.name < n; });
+    return it != kIconNames.end() && it->name == name ? it->codepoint : 0;
+}
+
+}  // namespace eng

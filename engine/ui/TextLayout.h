@@ -1,0 +1,50 @@
+#pragma once
+// Breaks a text into lines of styled pieces: `<b>`...`</b>` runs (with rich text on), explicit
+// newlines, word wrapping at a width (a word longer than the line is broken between characters),
+// and the horizontal alignment, justified included (every line of a paragraph but its last gets
+// both edges flush). Positions are in the units of the font size given (canvas units or pixels).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ui/TextMetrics.h"
+
+namespace eng {
+
+enum class HorizontalAlign { Left, Center, Right, Justified };
+
+struct TextPiece {
+    std::string text;  // no whitespace inside
+    FontStyle style = FontStyle::Regular;
+    float x = 0;       // from the left edge of the layout box
+    float width = 0;
+};
+
+struct TextLine {
+    std::vector<TextPiece> pieces;
+    float top = 0;     // from the top of the layout box
+    float width = 0;   // from the first piece's left to the last piece's right
+};
+
+struct TextLayoutParams {
+    float fontSize = 40;
+    FontStyle style = FontStyle::Regular;
+    float maxWidth = 0;  // 0 or less: no wrapping
+    float lineSpacing = 1;
+    HorizontalAlign align = HorizontalAlign::Left;
+    bool richText = true;
+};
+
+struct TextLayoutResult {
+    std::vector<TextLine> lines;
+    float width = 0;   // widest line
+    float height = 0;  // lines * line height * spacing
+    float lineHeight = 0;
+};
+
+TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& params, const TextMetrics& metrics);
+
+// The text without its `<b>` tags (what a reader sees).
+std::string StripRichText(std::string_view text);
+
+}  // namespace eng
