@@ -1,0 +1,44 @@
+#pragma once
+// PNG encoding of RGB24 or RGBA8 pixels: 8-bit truecolour, one zlib stream compressed with
+// libdeflate, a filter chosen per row. This is the capture hot path (every live render request),
+// so it is built for speed at a size close to common encoders' defaults.
+//
+// Threading::JobPool splits the rows into strips that are filtered and compressed on the job pool
+// and joined into the same single zlib stream, so the file is an ordinary PNG either way. Do not
+// ask for it from inside a job; it then runs the strips one after another.
+// Safe on any thread; compressors and scratch buffers are kept per thread.
+//
+//   std::vector<uint8_t> png = eng::EncodePng(*texture);
+//   auto fast = eng::EncodePng(*texture, {.threading = eng::PngThreading::JobPool});
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/graphics/Texture.h"
+
+namespace eng {
+
+enum class PngThreading { Serial, JobPool };
+// Adaptive chooses per row among None, Sub, Up and Paeth; the others force one filter for every
+// row (for tests and comparisons).
+enum class PngFilterChoice { Adaptive, None, Sub, Up, Average, Paeth };
+// Drop writes RGB from RGBA8 input (a capture has no alpha); Keep writes what the input has.
+enum class PngAlpha { Keep, Drop };
+
+struct PngOptions {
+    PngThreading threading = PngThreading::Serial;
+    int compressionLevel = 1;  // libdeflate level, 0 (stored) .. 12
+    PngFilterChoice filter = PngFilterChoice::Adaptive;
+    PngAlpha alpha = PngAlpha::Keep;
+};
+
+// Largest width or height written.
+inline constexpr int kPngMaxDimension = 1 << 15;
+
+// stride: bytes from one row to the next (0 = tightly packed). Returns no bytes for a null
+// pointer, an empty size, or a size over kPngMaxDimension.
+std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride = 0,
+                               const PngOptions& options = {});
+std::vector<uint8_t> EncodePng(const Texture& texture, const PngOptions& options = {});
+
+}  // namespace eng
