@@ -89,6 +89,7 @@ void EventController::LocateController() { Controllers::Add<EventController>(thi
 bool EventController::BecomeSingleInstance() {
     if (!s_IsCheckInstance) {
         s_IsCheckInstance = true;
+        s_CheckOwner = this;
         EventController* current = Instance();
         EventController* first = nullptr;
         int count = 0;
@@ -232,6 +233,7 @@ void EventController::FanOut(const Members<I>& members, const char* what, F&& ca
 void EventController::Start() {
     eng::Log::Info("EventController start");
     s_IsCheckInstance = false;
+    s_CheckOwner.Reset();
     FanOut(m_StartEvents, "BehaviourStart", [](IEventStart& e) { e.BehaviourStart(); });
 }
 
@@ -264,6 +266,10 @@ void EventController::OnApplicationQuit() {
 
 void EventController::OnDestroy() {
     if (s_Instance.Get() == this) s_Instance.Reset();
+    if (s_CheckOwner.Get() == this) {
+        s_IsCheckInstance = false;
+        s_CheckOwner.Reset();
+    }
     m_DelayedRaises.clear();
 }
 

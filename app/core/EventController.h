@@ -97,6 +97,8 @@ private:
     static inline eng::WeakRef<EventController> s_Instance;
     static inline eng::WeakRef<StaticObjectsContainer> s_StaticObjects;
     static inline bool s_IsCheckInstance = false;
+    // The bus that set s_IsCheckInstance; when it dies before starting, the check opens again.
+    static inline eng::WeakRef<EventController> s_CheckOwner;
 
     Members<IEventListener> m_Listeners;
     Members<IEventAwake> m_AwakeEvents;
