@@ -2,7 +2,8 @@
 
 namespace Qor {
 
-PlainDataModule::PlainDataModule(std::shared_ptr<eng::IPreferenceStore> prefs) : prefs_(std::move(prefs)) {}
+PlainDataModule::PlainDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs)
+    : json_(std::move(json)), prefs_(std::move(prefs)) {}
 
 void PlainDataModule::SetInt(std::string_view key, int value) { prefs_->SetInt(key, value); }
 void PlainDataModule::SetBool(std::string_view key, bool value) { prefs_->SetInt(key, value ? 1 : 0); }

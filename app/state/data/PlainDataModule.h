@@ -9,7 +9,7 @@ namespace Qor {
 
 class PlainDataModule final : public IDataService {
 public:
-    explicit PlainDataModule(std::shared_ptr<eng::IPreferenceStore> prefs);
+    PlainDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs);
 
     void SetInt(std::string_view key, int value) override;
     void SetBool(std::string_view key, bool value) override;
@@ -26,10 +26,12 @@ public:
     void Load(std::function<void()> callback) override {}
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
+    const IJsonService& Jsoner() const override { return *json_; }
 
     eng::IPreferenceStore& prefs() { return *prefs_; }
 
 private:
+    std::shared_ptr<const IJsonService> json_;
     std::shared_ptr<eng::IPreferenceStore> prefs_;
 };
 

@@ -35,9 +35,9 @@ std::optional<float> ParseFloat(std::string_view text) {
 
 }  // namespace
 
-SecureDataModule::SecureDataModule(std::shared_ptr<eng::IPreferenceStore> prefs,
+SecureDataModule::SecureDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs,
                                    const SecureValueStore::Secrets& secrets)
-    : prefs_(std::move(prefs)), values_(secrets) {}
+    : json_(std::move(json)), prefs_(std::move(prefs)), values_(secrets) {}
 
 void SecureDataModule::SetInt(std::string_view key, int value) { values_.Set(*prefs_, key, std::to_string(value)); }
 

@@ -12,7 +12,8 @@ namespace Qor {
 
 class SecureDataModule final : public IDataService {
 public:
-    SecureDataModule(std::shared_ptr<eng::IPreferenceStore> prefs, const SecureValueStore::Secrets& secrets);
+    SecureDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs,
+                     const SecureValueStore::Secrets& secrets);
 
     void SetInt(std::string_view key, int value) override;
     void SetBool(std::string_view key, bool value) override;
@@ -30,11 +31,13 @@ public:
     // True when the key reads as a value that is not empty.
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
+    const IJsonService& Jsoner() const override { return *json_; }
 
     const SecureValueStore& values() const { return values_; }
     eng::IPreferenceStore& prefs() { return *prefs_; }
 
 private:
+    std::shared_ptr<const IJsonService> json_;
     std::shared_ptr<eng::IPreferenceStore> prefs_;
     SecureValueStore values_;
 };

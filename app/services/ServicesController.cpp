@@ -1,0 +1,145 @@
+#include "app/services/ServicesController.h"
+
+#include "app/core/EventController.h"
+#include "app/core/json/JsonService.h"
+#include "app/core/settings/DataDirectory.h"
+#include "app/services/ServiceData.h"
+#include "app/state/data/PlainDataModule.h"
+#include "app/state/data/SecureDataModule.h"
+#include "engine/platform/prefs/FilePreferenceStore.h"
+
+namespace Qor {
+
+// Out of line: the module interfaces are incomplete in the header.
+ServicesController::ServicesController() = default;
+ServicesController::~ServicesController() = default;
+
+void ServicesController::LocateController() { Controllers::Add<ServicesController>(this); }
+
+bool ServicesController::IsActive() { return gameObject().activeSelf(); }
+
+void ServicesController::OnEventRaise(const std::string& gameEvent, EventParam param) {
+    // The analytics and remote-value events are handled once their services exist.
+}
+
+void ServicesController::BehaviourAwake() {
+    if (isInitAwake) return;
+    // Log capture for the support mail and the time-server refresh and one-second ticker come
+    // with their services; they plug in here, around the binding and the service start.
+    InitBindingInjection();
+    InitServices();
+    isInitAwake = true;
+}
+
+void ServicesController::BehaviourStart() {
+    m_IsInitializing = false;
+    std::vector<std::string> queued;
+    queued.swap(m_InitEvents);
+    for (const auto& name : queued) EventController::RaiseEvent(name, EventParam(this));
+}
+
+void ServicesController::BehaviourUpdate(float deltaTime) {}
+
+void ServicesController::BehaviourPauseApp(bool isPause) {
+    if (isPause) SaveData();
+}
+
+void ServicesController::BehaviourQuitApp() { SaveData(); }
+
+void ServicesController::Init() { InitBindingInjection(); }
+
+void ServicesController::InitBindingInjection() {
+    if (isInit) return;
+    isInit = true;
+
+    m_Json = std::make_shared<JsonService>();
+
+    const std::filesystem::path dir = dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
+    m_Prefs = eng::FilePreferenceStore::Open(dir);
+    m_DataNormal = std::make_shared<PlainDataModule>(m_Json, m_Prefs);
+    const DeploymentSettings& deployment = settings ? *settings : DeploymentSettings::Current();
+    m_DataSecure = std::make_shared<SecureDataModule>(m_Json, m_Prefs, SecureValueStore::Secrets::From(deployment));
+
+    // Location and time-server modules, and the analytics counters over the plain store, are
+    // created here when their services land.
+
+    m_ServiceData = std::make_shared<Qor::ServiceData>(
+        m_DataSecure->GetObject<Qor::ServiceData>(SERVICE_DATA_KEY, Qor::ServiceData()));
+    m_ServiceData->Init();
+    Pool::Set<Qor::ServiceData>(m_ServiceData);
+}
+
+void ServicesController::InitServices() {
+    if (isInitAllServices) return;
+    InitBindingInjection();
+    isInitAllServices = true;
+
+    m_IsNewInstall = m_DataNormal->GetBool(SERVICE_FIRST_TIME_KEY, true);
+    if (m_IsNewInstall) m_DataNormal->SetBool(SERVICE_FIRST_TIME_KEY, false);
+
+    // The app-analytics start, the AB module, the analytics sinks, the consent gate and the AB
+    // assignment follow here, in that order, when their services land.
+    m_DataRemote = m_DataNormal.get();
+}
+
+IJsonService& ServicesController::Json() {
+    InitBindingInjection();
+    return *m_Json;
+}
+
+IDataService& ServicesController::DataNormal() {
+    InitBindingInjection();
+    return *m_DataNormal;
+}
+
+IDataService& ServicesController::DataSecure() {
+    InitBindingInjection();
+    return *m_DataSecure;
+}
+
+IDataService* ServicesController::DataRemote() {
+    InitBindingInjection();
+    return m_DataRemote;
+}
+
+ITimeService* ServicesController::Time() {
+    InitBindingInjection();
+    return m_Time.get();
+}
+
+IUserLocation* ServicesController::Location() {
+    InitBindingInjection();
+    return m_Location.get();
+}
+
+ITimeServer* ServicesController::TimeServer() {
+    InitBindingInjection();
+    return m_TimeServer.get();
+}
+
+IAnalyticABTestService* ServicesController::ABTest() {
+    InitBindingInjection();
+    return m_ABTest.get();
+}
+
+eng::IPreferenceStore& ServicesController::Prefs() {
+    InitBindingInjection();
+    return *m_Prefs;
+}
+
+void ServicesController::RaiseInitEvent(const std::string& name) {
+    if (m_IsInitializing) {
+        m_InitEvents.push_back(name);
+        return;
+    }
+    EventController::RaiseEvent(name, EventParam(this));
+}
+
+void ServicesController::SaveData() {
+    InitBindingInjection();
+    m_DataSecure->SetObject(SERVICE_DATA_KEY, *m_ServiceData);
+    m_DataNormal->Save();
+    m_DataSecure->Save();
+}
+
+}  // namespace Qor

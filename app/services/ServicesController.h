@@ -1,0 +1,119 @@
+#pragma once
+// The services hub: binds the service modules once (JSON service, plain and secure data
+// services over one preference store in the data directory, and the seams for time, location
+// and AB testing), reads and saves the services record, and queues service events raised
+// before the start call. A controller under the event bus; reached through Services().
+// Main thread only.
+//
+// Every module accessor first runs the binding if it has not run, so any controller may use a
+// store in its own awake step, whatever the awake order:
+//
+//   auto& secure = Services()->DataSecure();
+//   secure.SetObject("PlayerData", *record);
+//   Services()->SaveData();   // writes "ServiceData", flushes the stores
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/IController.h"
+#include "app/core/IEventBehaviour.h"
+#include "app/core/IEventListener.h"
+#include "app/core/_BaseBehaviour.h"
+#include "app/core/settings/DeploymentSettings.h"
+
+namespace eng {
+class IPreferenceStore;
+}
+
+namespace Qor {
+
+class IJsonService;
+class IDataService;
+class ServiceData;
+class ServicesConfig;
+// Modules whose implementations come with the time, location and AB-test services.
+class ITimeService;
+class ITimeServer;
+class IUserLocation;
+class IAnalyticABTestService;
+
+class ServicesController : public _BaseBehaviour,
+                           public IController,
+                           public IEventListener,
+                           public IEventAwake,
+                           public IEventStart,
+                           public IEventUpdate,
+                           public IEventPauseApp,
+                           public IEventQuitApp {
+public:
+    static constexpr const char* SERVICE_DATA_KEY = "ServiceData";
+    static constexpr const char* SERVICE_FIRST_TIME_KEY = "ServiceFirstTime";
+
+    // Set in the scene.
+    ServicesConfig* config = nullptr;
+    // Where the preference store lives; empty means DataDirectory::Current().
+    std::filesystem::path dataDirectory;
+    // Pass phrases and salt of the secure store; empty means DeploymentSettings::Current().
+    std::optional<DeploymentSettings> settings;
+
+    ServicesController();
+    ~ServicesController() override;
+
+    void LocateController() override;
+    bool IsActive() override;
+    void OnEventRaise(const std::string& gameEvent, EventParam param) override;
+    void BehaviourAwake() override;
+    void BehaviourStart() override;
+    void BehaviourUpdate(float deltaTime) override;
+    void BehaviourPauseApp(bool isPause) override;
+    void BehaviourQuitApp() override;
+
+    // Runs the module binding only.
+    void Init();
+
+    IJsonService& Json();
+    IDataService& DataNormal();
+    IDataService& DataSecure();
+    // The plain store again, from the service start on; null before it.
+    IDataService* DataRemote();
+    // Null until their services are bound.
+    ITimeService* Time();
+    IUserLocation* Location();
+    ITimeServer* TimeServer();
+    IAnalyticABTestService* ABTest();
+
+    bool IsNewInstall() const { return m_IsNewInstall; }
+    // Queued until the start call, raised at once after it (sender: this controller).
+    void RaiseInitEvent(const std::string& name);
+    // Writes the services record to the secure store, then flushes the plain and secure stores.
+    void SaveData();
+
+    // The preference store both data services share (after the binding).
+    eng::IPreferenceStore& Prefs();
+
+private:
+    void InitBindingInjection();
+    void InitServices();
+
+    std::shared_ptr<Qor::ServiceData> m_ServiceData;
+    bool isInit = false;
+    bool isInitAllServices = false;
+    bool isInitAwake = false;
+    bool m_IsNewInstall = true;
+    bool m_IsInitializing = true;
+    std::vector<std::string> m_InitEvents;
+
+    std::shared_ptr<IJsonService> m_Json;
+    std::shared_ptr<eng::IPreferenceStore> m_Prefs;
+    std::shared_ptr<IDataService> m_DataNormal;
+    std::shared_ptr<IDataService> m_DataSecure;
+    IDataService* m_DataRemote = nullptr;
+    std::shared_ptr<ITimeService> m_Time;
+    std::shared_ptr<ITimeServer> m_TimeServer;
+    std::shared_ptr<IUserLocation> m_Location;
+    std::shared_ptr<IAnalyticABTestService> m_ABTest;
+};
+
+}  // namespace Qor

@@ -1,0 +1,85 @@
+#include "app/state/data/PlayerSecret.h"
+
+#include <algorithm>
+
+#include "app/state/Game.h"
+#include "app/state/LocalTicks.h"
+#include "app/state/data/DeviceId.h"
+#include "app/state/data/IDataExt.h"
+
+namespace Qor {
+namespace {
+
+bool UsesCustomPromptRecents(const PlayerSecret& p) {
+    const Game* game = IDataExt::Game(p);
+    return game && game->customPromptConfig && game->customPromptConfig->home_tab == 1;
+}
+
+bool SameLevels(const LevelList& a, const LevelList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LevelRef& x, const LevelRef& y) {
+        return x && y ? *x == *y : x == y;
+    });
+}
+
+}  // namespace
+
+const std::string& PlayerSecret::uuid() {
+    if (!_uuid || _uuid->empty()) _uuid = DeviceUniqueIdentifier();
+    return *_uuid;
+}
+
+int64_t PlayerSecret::seed() {
+    if (_seed < 0) _seed = LocalTicks::Now();
+    return _seed;
+}
+
+std::string PlayerSecret::UuidOrDevice() const {
+    return _uuid && !_uuid->empty() ? *_uuid : DeviceUniqueIdentifier();
+}
+
+int64_t PlayerSecret::SeedOrNow() const { return _seed < 0 ? LocalTicks::Now() : _seed; }
+
+void PlayerSecret::SaveLastPlayTime() {
+    lastTickPlayTime = std::max(lastTickPlayTime, startTickPlayTime);
+    startTickPlayTime = std::max(lastTickPlayTime, LocalTicks::Now());
+}
+
+DateTime PlayerSecret::GetLastPlayDateTime() const {
+    if (lastTickPlayTime == 0) return LocalTicks::NowDateTime();
+    return DateTime(lastTickPlayTime, DateTimeKind::Local);
+}
+
+int PlayerSecret::GetLevelCompletedCount() const {
+    const Game* game = IDataExt::Game(*this);
+    if (game && game->IsHaveRecentTab()) return static_cast<int>(GetListLevelRecent().size());
+    return static_cast<int>(dictLevel.size());
+}
+
+bool PlayerSecret::IsFirstTimePlayLevel() {
+    if (std::find(listLevelPlay.begin(), listLevelPlay.end(), level) != listLevelPlay.end()) return false;
+    listLevelPlay.push_back(level);
+    return true;
+}
+
+LevelStatus& PlayerSecret::GetLevelStatus(int32_t levelNumber) { return dictLevelStatus[levelNumber]; }
+
+LevelList& PlayerSecret::GetListLevelRecent() {
+    return UsesCustomPromptRecents(*this) ? listLevelRecentCustomPrompt : listLevelRecent;
+}
+
+const LevelList& PlayerSecret::GetListLevelRecent() const {
+    return UsesCustomPromptRecents(*this) ? listLevelRecentCustomPrompt : listLevelRecent;
+}
+
+bool PlayerSecret::operator==(const PlayerSecret& o) const {
+    return lastTickPlayTime == o.lastTickPlayTime && startTickPlayTime == o.startTickPlayTime &&
+           lastVersion == o.lastVersion && session == o.session && level == o.level &&
+           countPlayLevel == o.countPlayLevel && sessionStartLevel == o.sessionStartLevel && _uuid == o._uuid &&
+           isCompleteTut == o.isCompleteTut && totalRenderCount == o.totalRenderCount &&
+           listLevelPlay == o.listLevelPlay && _seed == o._seed && analyticsInstanceID == o.analyticsInstanceID &&
+           accessToken == o.accessToken && dictLevel == o.dictLevel && dictLevelStatus == o.dictLevelStatus &&
+           SameLevels(listLevelRecent, o.listLevelRecent) &&
+           SameLevels(listLevelRecentCustomPrompt, o.listLevelRecentCustomPrompt);
+}
+
+}  // namespace Qor
