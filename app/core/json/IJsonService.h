@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/core/json/JsonCodec.h"
 
@@ -25,9 +26,10 @@ public:
     virtual std::string Dump(const json::Value& tree) const = 0;
     virtual std::optional<json::Value> Parse(std::string_view text, std::string* error = nullptr) const = 0;
 
+    // A non-const record may be changed by its own property getters while it is written.
     template <class T>
-    std::string ToJson(const T& obj) const {
-        return Dump(json::Codec<T>::Write(obj));
+    std::string ToJson(T&& obj) const {
+        return Dump(json::Codec<std::remove_cvref_t<T>>::Write(obj));
     }
 
     // Empty when the text is not JSON, is null, or does not fit T (a null or wrongly typed

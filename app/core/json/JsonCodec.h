@@ -6,8 +6,9 @@
 //       v.Property("IsFirstTime", [&] { return self.IsFirstTime(); });  // written after all
 //   }                                                              // fields, skipped on read
 //
-// The same list drives writing (self is const) and reading (self is not), so a record's keys
-// live in one place. Property getters therefore must be callable on a const record.
+// The same list drives writing and reading, so a record's keys live in one place. Writing passes
+// self as const, except for a non-const record handed to ToJson directly: a getter that must
+// change the record (make a missing identifier) works there, and only there.
 //
 // Wire rules: members in declaration order, then properties; empty optionals and null pointers
 // as null; enumerations as their numbers; maps with integer keys as objects keyed by the
@@ -340,19 +341,26 @@ struct Codec<std::unordered_map<K, V, H, E, A>> : detail::MapCodec<std::unordere
 
 template <Record T>
 struct Codec<T> {
-    static Value Write(const T& record) {
-        Value out = Value::object();
-        RecordWriter writer(out);
-        T::Describe(writer, record);
-        writer.Finish();
-        return out;
-    }
+    static Value Write(const T& record) { return WriteRecord(record); }
+    // For a record written at the top level as a non-const object: its property getters may then
+    // settle lazily made values (an identifier taken on first use) as they are written.
+    static Value Write(T& record) { return WriteRecord(record); }
     // A null for a record held by value leaves it as constructed.
     static void Read(const Value& j, T& record) {
         if (j.is_null()) return;
         if (!j.is_object()) detail::ThrowType("an object", j);
         RecordReader reader(j);
         T::Describe(reader, record);
+    }
+
+private:
+    template <class Self>
+    static Value WriteRecord(Self& record) {
+        Value out = Value::object();
+        RecordWriter writer(out);
+        T::Describe(writer, record);
+        writer.Finish();
+        return out;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/core/json/JsonService.h"
@@ -135,6 +136,37 @@ TEST(JsonWrite, DoublesRoundTrip) {
 
 TEST(JsonWrite, ColoursAsChannelObjects) {
     EXPECT_EQ(kJson.ToJson(eng::Color(1, 0.5f, 0.1f, 0)), R"({"r":1.0,"g":0.5,"b":0.1,"a":0.0})");
+}
+
+}  // namespace
+
+namespace {
+
+// A record whose identifier is made on first use, by a getter that is written as a property.
+struct LazyId {
+    std::optional<std::string> _id;
+    int made = 0;
+    const std::string& id() {
+        if (!_id || _id->empty()) {
+            _id = "made-" + std::to_string(++made);
+        }
+        return *_id;
+    }
+    static void Describe(auto& v, auto& self) {
+        v.Field("_id", self._id);
+        if constexpr (!std::is_const_v<std::remove_reference_t<decltype(self)>>) {
+            v.Property("id", [&] { return self.id(); });
+        }
+    }
+};
+
+TEST(JsonWrite, ANonConstRecordMaySettleLazyValuesWhileWritten) {
+    LazyId record;
+    EXPECT_EQ(kJson.ToJson(record), R"({"_id":null,"id":"made-1"})");
+    EXPECT_EQ(record._id, "made-1");
+    EXPECT_EQ(kJson.ToJson(record), R"({"_id":"made-1","id":"made-1"})");
+    const LazyId& constant = record;
+    EXPECT_EQ(kJson.ToJson(constant), R"({"_id":"made-1"})");
 }
 
 }  // namespace
