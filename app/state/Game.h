@@ -23,9 +23,10 @@
 #include "app/backend/records/LiveRenderConfig.h"
 #include "app/backend/records/LiveVideoConfig.h"
 #include "app/backend/records/CategoriesResponseData.h"
-#include "app/core/Pool.h"
 #include "app/core/json/DateTime.h"
 #include "app/state/HomeTab.h"
+#include "app/state/data/IData.h"
+#include "app/state/data/IDataExt.h"
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Texture.h"
 
@@ -37,7 +38,7 @@ class PlayerSecret;
 using LevelPages = std::map<int, LevelList>;
 using TextureRef = std::shared_ptr<eng::Texture>;
 
-class Game {
+class Game : public IData {
 public:
     static constexpr const char* CATEGORY_ALL = "all";
     static constexpr const char* CATEGORY_COMPLETED = "completed";
@@ -131,9 +132,9 @@ private:
     const LevelPages* StoredPages() const;
 
     template <class P>
-    static std::function<bool(int)> PlayedInPool() {
-        return [](int level) {
-            P* player = Pool::Get<P>();
+    std::function<bool(int)> PlayedInPool() const {
+        return [this](int level) {
+            P* player = IDataExt::PlayerData<P>(*this);
             return player != nullptr && player->IsPlayLevel(level);
         };
     }
