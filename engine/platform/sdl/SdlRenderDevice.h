@@ -1,0 +1,43 @@
+#pragma once
+// RenderDevice over SDL_Renderer: on a window (accelerated or software), or headless on an
+// RGBA surface with SDL's software renderer, which gives the same pixels on every machine.
+// eng::Texture objects are uploaded on first draw and re-uploaded by their changed area.
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderDevice.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace eng {
+
+class SdlRenderDevice final : public RenderDevice {
+public:
+    static std::unique_ptr<SdlRenderDevice> CreateHeadless(int width, int height, std::string* error);
+    static std::unique_ptr<SdlRenderDevice> CreateForWindow(SDL_Window* window, bool software, std::string* error);
+    ~SdlRenderDevice() override;
+
+    int width() const override;
+    int height() const override;
+    void Clear(const Color& c) override;
+    void Draw(Texture& texture, const DrawQuad& quad) override;
+    void SetClip(const IntRect* clip) override;
+    std::shared_ptr<Texture> ReadPixels() override;
+    void Present() override;
+    int drawCalls() const override { return drawCalls_; }
+    bool headless() const { return surface_ != nullptr; }
+
+private:
+    SdlRenderDevice() = default;
+    void* Upload(Texture& texture);
+
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // headless target
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    uint64_t id_ = 0;
+    int drawCalls_ = 0;
+};
+
+}  // namespace eng
