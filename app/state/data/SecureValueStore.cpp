@@ -1,11 +1,7 @@
 #include "app/state/data/SecureValueStore.h"
 
-#if __has_include("engine/graphics/Base64.h")
 #include "engine/graphics/Base64.h"
-#define SB_HAVE_BASE64 1
-#endif
 
-#ifdef SB_HAVE_BASE64
 namespace Qor {
 namespace crypto = eng::crypto;
 
@@ -88,4 +84,3 @@ void SecureValueStore::Delete(eng::IPreferenceStore& prefs, std::string_view key
 }
 
 }  // namespace Qor
-#endif
