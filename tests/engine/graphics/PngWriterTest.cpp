@@ -119,11 +119,15 @@ TEST(PngWriter, ParallelAndSerialGiveTheSamePixels) {
     const Picture sketch = sbtest::SketchPicture(512, 512, PixelFormat::RGB24);
     eng::PngOptions parallel;
     parallel.threading = eng::PngThreading::JobPool;
-    const auto a = eng::DecodePng(eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24), PixelFormat::RGB24);
-    const auto b = eng::DecodePng(eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, parallel),
-                                  PixelFormat::RGB24);
+    const auto serialPng = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24);
+    const auto parallelPng = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, parallel);
+    // Strips restart the compressor's window, so equal bytes would mean the strips fell back to
+    // one serial stream.
+    EXPECT_NE(serialPng, parallelPng);
+    const auto a = eng::DecodePng(serialPng, PixelFormat::RGB24), b = eng::DecodePng(parallelPng, PixelFormat::RGB24);
     ASSERT_TRUE(a.ok() && b.ok()) << a.error << b.error;
     EXPECT_TRUE(a.pixels == b.pixels);
+    EXPECT_TRUE(a.pixels == sketch.pixels);
 }
 
 TEST(PngWriter, ReadsRowsThroughAStride) {
