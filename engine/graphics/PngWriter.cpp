@@ -10,7 +10,7 @@
 
 #include "engine/graphics/DeflateJoin.h"
 #include "engine/graphics/PngFilter.h"
-#include <functional>
+#include "engine/jobs/JobPool.h"
 #include <iterator>
 
 namespace eng {
@@ -152,9 +152,6 @@ size_t CompressSerial(const uint8_t* filtered, size_t size, int level, Scratch& 
     return libdeflate_zlib_compress(c, filtered, size, *result, bound);
 }
 
-// TEMPORARY: strips run on the calling thread until the job pool is implemented.
-void RunStrips(size_t count, const std::function<void(size_t, size_t)>& body) { body(0, count); }
-
 struct Strip {
     int y0 = 0, y1 = 0;
     size_t inOffset = 0, inSize = 0;
@@ -214,7 +211,7 @@ std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, Pix
                 s.outSize = size;
             }
         };
-        RunStrips(strips.size(), body);
+        JobPool::Shared().ParallelFor(strips.size(), 1, body);
 
         if (!failed) {
             // Close the gaps between strips: header, strips back to back, one Adler-32 over all.
