@@ -1,1 +1,96 @@
-int main() { return 0; }
+// sketchbloom-server: the reference backend. See docs/SERVER.md.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "server/Api.h"
+#include "server/Catalogue.h"
+#include "server/ForwardGenerator.h"
+#include "server/HttpServer.h"
+#include "server/ServerOptions.h"
+#include "server/SketchRenderer.h"
+#include "server/SqliteStore.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "sketchbloom-server: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = sbserver::ParseServerOptions(argc, argv);
+    if (parsed.options.help) {
+        std::fputs(sbserver::ServerUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "sketchbloom-server: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    auto options = parsed.options;
+    eng::Log::SetFilter(eng::LogLevel::Info);
+
+    // SIGINT and SIGTERM are taken by one thread that stops the server cleanly; block them
+    // before any other thread exists so they all inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) return Fail("cannot create the data directory " + options.dataDir + ": " + ec.message());
+
+    std::string catalogueDir = options.catalogueDir.empty() ? std::string(SB_SOURCE_DIR) + "/assets/catalogue"
+                                                            : options.catalogueDir;
+    auto seed = sbserver::LoadCatalogueSeed(catalogueDir);
+    if (!seed.error.empty()) return Fail(seed.error + " (choose the seed folder with --catalogue DIR)");
+
+    std::unique_ptr<sbserver::SqliteStore> store;
+    try {
+        store = std::make_unique<sbserver::SqliteStore>(
+            options.dataDir + "/sketchbloom.db",
+            options.syncFull ? sbserver::Durability::Full : sbserver::Durability::Normal);
+        if (sbserver::EnsureCatalogue(*store, seed.seed))
+            eng::Log::Info("catalogue written from " + catalogueDir);
+    } catch (const sbserver::StoreError& e) {
+        return Fail(e.what());
+    }
+
+    std::unique_ptr<sbserver::Generator> generator;
+    if (options.generator == sbserver::GeneratorKind::Forward) {
+        if (auto err = sbserver::ForwardGenerator::CheckUrl(options.forwardUrl); !err.empty()) return Fail(err);
+        generator = std::make_unique<sbserver::ForwardGenerator>(sbserver::ForwardSettings{
+            options.forwardUrl, options.forwardTimeoutSeconds, options.forwardDenoise, options.forwardSteps,
+            options.forwardCfgScale, options.outputSize});
+    } else {
+        generator = std::make_unique<sbserver::SketchRenderer>(options.outputSize);
+    }
+
+    sbserver::Api api(options, *store, *generator, seed.seed);
+    sbserver::HttpServer http(options, api);
+    std::string error;
+    if (!http.Bind(&error)) return Fail(error);
+
+    std::thread signals([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        eng::Log::Info("stopping");
+        http.Stop();
+    });
+    signals.detach();
+
+    std::printf("listening on %s\n", http.Url().c_str());
+    std::fflush(stdout);
+    eng::Log::Info(std::string("generator: ") + std::string(generator->Name()) + ", data: " + options.dataDir);
+    bool ok = http.Run();
+    return ok ? 0 : Fail("serving stopped with an error");
+}

@@ -1,0 +1,43 @@
+#pragma once
+// One interface for every way of turning a sketch into a picture. Implementations are called
+// from several generator workers at once and must be thread-safe.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/Image.h"
+
+namespace sbserver {
+
+struct Sketch {
+    const Image& pixels;      // decoded sketch
+    std::string_view png;     // the sketch as the client sent it (PNG bytes), for forwarders
+};
+
+struct Generated {
+    std::optional<Image> image;  // set on success
+    std::string error;           // why not, for the client and the log
+    bool unavailable = false;    // an upstream failure (answered 502) rather than bad input
+};
+
+class Generator {
+public:
+    virtual ~Generator() = default;
+    virtual std::string_view Name() const = 0;
+    virtual Generated Generate(const Sketch& sketch, std::string_view prompt, int64_t seed) = 0;
+};
+
+// Does no work: answers a flat picture of the sketch's size. The benchmarks use it to show what
+// the server itself costs per request.
+class NullGenerator final : public Generator {
+public:
+    std::string_view Name() const override { return "null"; }
+    Generated Generate(const Sketch& sketch, std::string_view, int64_t) override {
+        Generated g;
+        g.image = Image(sketch.pixels.width, sketch.pixels.height, {128, 128, 128});
+        return g;
+    }
+};
+
+}  // namespace sbserver

@@ -1,0 +1,46 @@
+#pragma once
+// The HTTP face of the backend: routes of cpp-httplib onto Api, the 8 MB body limit, the
+// envelope on every error (unknown paths and oversized bodies included), and one log line per
+// request with method, path, status and milliseconds (never the query or a header, so tokens
+// stay out of the log).
+//
+//   HttpServer http(options, api);
+//   if (!http.Bind(&error)) ...;
+//   std::printf("listening on %s\n", http.Url().c_str());
+//   http.Run();            // until Stop() from another thread
+#include <memory>
+#include <string>
+
+#include "server/Api.h"
+#include "server/ServerOptions.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace sbserver {
+
+class HttpServer {
+public:
+    HttpServer(const ServerOptions& options, Api& api);
+    ~HttpServer();
+
+    // Binds the listening socket (port 0: a free one). False with the reason when it cannot.
+    bool Bind(std::string* error);
+    int port() const { return port_; }
+    // "http://ADDR:PORT" of the bound socket.
+    std::string Url() const;
+    // Serves until Stop(); returns false when serving failed.
+    bool Run();
+    void Stop();
+
+private:
+    void Routes();
+
+    ServerOptions options_;
+    Api& api_;
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+};
+
+}  // namespace sbserver

@@ -1,0 +1,503 @@
+#include "server/SketchRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "server/PromptMood.h"
+
+namespace sbserver {
+
+namespace {
+
+// Scratch buffers per worker thread, so a render allocates nothing after the first one.
+struct Scratch {
+    std::vector<float> ink;          // 0..1 stroke coverage
+    std::vector<uint8_t> solid;      // stroke core
+    std::vector<uint8_t> wall;       // strokes widened to close small gaps
+    std::vector<int32_t> label;      // -1 outside, -2 stroke, >= 0 enclosed region
+    std::vector<int32_t> queue;
+    std::vector<uint16_t> dist;      // chamfer distances (3 = one pixel)
+    std::vector<int32_t> nearest;    // index of the nearest stroke pixel
+    std::vector<uint16_t> inner;     // distance of stroke pixels to the stroke's edge
+    std::vector<float> height;
+    std::vector<float> tmp;
+    std::vector<float> shadow;
+
+    void Resize(size_t n) {
+        ink.resize(n);
+        solid.resize(n);
+        wall.resize(n);
+        label.resize(n);
+        queue.resize(n);
+        dist.resize(n);
+        nearest.resize(n);
+        inner.resize(n);
+        height.resize(n);
+        tmp.resize(n);
+        shadow.resize(n);
+    }
+};
+
+constexpr uint16_t kFar = 60000;
+
+// Two-pass 3-4 chamfer distance from every pixel with seed != 0; optionally carries the index of
+// the nearest seed along, which is how pixels learn the colour of the stroke closest to them.
+void Chamfer(const uint8_t* seed, int s, uint16_t* d, int32_t* nearest) {
+    const int n = s * s;
+    for (int i = 0; i < n; ++i) {
+        d[i] = seed[i] ? 0 : kFar;
+        if (nearest) nearest[i] = seed[i] ? i : -1;
+    }
+    auto relax = [&](int i, int j, uint16_t w) {
+        uint32_t c = static_cast<uint32_t>(d[j]) + w;
+        if (c < d[i]) {
+            d[i] = static_cast<uint16_t>(c);
+            if (nearest) nearest[i] = nearest[j];
+        }
+    };
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            int i = y * s + x;
+            if (d[i] == 0) continue;
+            if (x > 0) relax(i, i - 1, 3);
+            if (y > 0) {
+                relax(i, i - s, 3);
+                if (x > 0) relax(i, i - s - 1, 4);
+                if (x < s - 1) relax(i, i - s + 1, 4);
+            }
+        }
+    }
+    for (int y = s - 1; y >= 0; --y) {
+        for (int x = s - 1; x >= 0; --x) {
+            int i = y * s + x;
+            if (d[i] == 0) continue;
+            if (x < s - 1) relax(i, i + 1, 3);
+            if (y < s - 1) {
+                relax(i, i + s, 3);
+                if (x < s - 1) relax(i, i + s + 1, 4);
+                if (x > 0) relax(i, i + s - 1, 4);
+            }
+        }
+    }
+}
+
+// Separable box blur of radius r with running sums, in place (tmp is scratch). Both passes walk
+// rows, so the vertical one keeps one running sum per column.
+void BoxBlur(float* v, float* tmp, int s, int r) {
+    const float inv = 1.0f / (2 * r + 1);
+    for (int y = 0; y < s; ++y) {
+        const float* row = v + y * s;
+        float* out = tmp + y * s;
+        float acc = row[0] * (r + 1);
+        for (int k = 1; k <= r; ++k) acc += row[std::min(k, s - 1)];
+        for (int x = 0; x < s; ++x) {
+            out[x] = acc * inv;
+            acc += row[std::min(x + r + 1, s - 1)] - row[std::max(x - r, 0)];
+        }
+    }
+    thread_local std::vector<float> acc;
+    acc.assign(s, 0.0f);
+    for (int x = 0; x < s; ++x) acc[x] = tmp[x] * (r + 1);
+    for (int k = 1; k <= r; ++k) {
+        const float* row = tmp + std::min(k, s - 1) * s;
+        for (int x = 0; x < s; ++x) acc[x] += row[x];
+    }
+    for (int y = 0; y < s; ++y) {
+        float* out = v + y * s;
+        const float* add = tmp + std::min(y + r + 1, s - 1) * s;
+        const float* sub = tmp + std::max(y - r, 0) * s;
+        for (int x = 0; x < s; ++x) {
+            out[x] = acc[x] * inv;
+            acc[x] += add[x] - sub[x];
+        }
+    }
+}
+
+Rgb EstimateBackground(const Image& img) {
+    // Mode of a coarse colour histogram over a sparse sample, then the mean of that bin.
+    std::vector<uint32_t> hist(4096, 0);
+    const int n = img.width * img.height;
+    for (int i = 0; i < n; i += 7) {
+        const uint8_t* p = img.rgb.data() + i * 3;
+        ++hist[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)];
+    }
+    int best = static_cast<int>(std::max_element(hist.begin(), hist.end()) - hist.begin());
+    uint64_t sr = 0, sg = 0, sb = 0, cnt = 0;
+    for (int i = 0; i < n; i += 7) {
+        const uint8_t* p = img.rgb.data() + i * 3;
+        if (((p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)) == best) {
+            sr += p[0];
+            sg += p[1];
+            sb += p[2];
+            ++cnt;
+        }
+    }
+    if (cnt == 0) return {255, 255, 255};
+    return {static_cast<uint8_t>(sr / cnt), static_cast<uint8_t>(sg / cnt),
+            static_cast<uint8_t>(sb / cnt)};
+}
+
+ColorF ToF(Rgb c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f}; }
+ColorF ToF(const uint8_t* p) { return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f}; }
+ColorF Lerp(ColorF a, ColorF b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+ColorF Scale(ColorF a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+float Luma(ColorF c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+float Chroma(ColorF c) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+}
+ColorF Saturate(ColorF c, float k) {
+    float l = Luma(c);
+    return {l + (c.r - l) * k, l + (c.g - l) * k, l + (c.b - l) * k};
+}
+
+struct Region {
+    double r = 0, g = 0, b = 0;
+    int64_t sx = 0, sy = 0;
+    int area = 0;
+    ColorF fill;
+};
+
+}  // namespace
+
+Generated SketchRenderer::Generate(const Sketch& sketch, std::string_view prompt, int64_t seed) {
+    Generated g;
+    if (sketch.pixels.Empty()) {
+        g.error = "the sketch has no pixels";
+        return g;
+    }
+    g.image = Render(sketch.pixels, prompt, seed);
+    return g;
+}
+
+Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_t seed) const {
+    const int s = size_;
+    const int n = s * s;
+    const uint64_t useed = static_cast<uint64_t>(seed);
+    Image src = Resample(input, s, s);
+    thread_local Scratch sc;
+    sc.Resize(static_cast<size_t>(n));
+
+    const Mood mood = MoodFromPrompt(prompt, useed);
+    const Rgb bg = EstimateBackground(src);
+    const ColorF bgF = ToF(bg);
+
+    // 1. Strokes: whatever differs clearly from the paper colour.
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* p = src.rgb.data() + i * 3;
+        int d = std::max({std::abs(p[0] - bg.r), std::abs(p[1] - bg.g), std::abs(p[2] - bg.b)});
+        float v = std::clamp((d - 18) / 60.0f, 0.0f, 1.0f);
+        sc.ink[i] = v;
+        sc.solid[i] = v > 0.5f;
+    }
+
+    // 2. Widen strokes by two pixels so a hand-drawn shape with a small gap still encloses.
+    {
+        uint8_t* w = sc.wall.data();
+        uint8_t* t = reinterpret_cast<uint8_t*>(sc.tmp.data());
+        for (int y = 0; y < s; ++y) {
+            const uint8_t* row = sc.solid.data() + y * s;
+            uint8_t* out = t + y * s;
+            for (int x = 0; x < s; ++x) out[x] = row[x];
+            for (int d = 1; d <= 2; ++d) {
+                for (int x = d; x < s; ++x) out[x] |= row[x - d];
+                for (int x = 0; x + d < s; ++x) out[x] |= row[x + d];
+            }
+        }
+        for (int y = 0; y < s; ++y) {
+            uint8_t* out = w + y * s;
+            std::memcpy(out, t + y * s, s);
+            for (int k = std::max(0, y - 2); k <= std::min(s - 1, y + 2); ++k) {
+                const uint8_t* row = t + k * s;
+                for (int x = 0; x < s; ++x) out[x] |= row[x];
+            }
+        }
+    }
+
+    // 3. Flood the outside from the border; what the flood cannot reach is enclosed.
+    int32_t* label = sc.label.data();
+    int32_t* q = sc.queue.data();
+    constexpr int32_t kUnseen = -3, kOutside = -1, kStroke = -2;
+    for (int i = 0; i < n; ++i) label[i] = sc.solid[i] ? kStroke : kUnseen;
+    {
+        int head = 0, tail = 0;
+        // Queue entries pack (y, x) so no division is needed to step to the neighbours.
+        auto push = [&](int x, int y) {
+            int i = y * s + x;
+            if (label[i] == kUnseen && !sc.wall[i]) {
+                label[i] = kOutside;
+                q[tail++] = y << 16 | x;
+            }
+        };
+        for (int x = 0; x < s; ++x) {
+            push(x, 0);
+            push(x, s - 1);
+        }
+        for (int y = 0; y < s; ++y) {
+            push(0, y);
+            push(s - 1, y);
+        }
+        while (head < tail) {
+            int x = q[head] & 0xffff, y = q[head] >> 16;
+            ++head;
+            if (x > 0) push(x - 1, y);
+            if (x < s - 1) push(x + 1, y);
+            if (y > 0) push(x, y - 1);
+            if (y < s - 1) push(x, y + 1);
+        }
+    }
+
+    // 4. Label enclosed regions (the widened ring is left for step 5).
+    std::vector<Region> regions;
+    for (int start = 0; start < n; ++start) {
+        if (label[start] != kUnseen || sc.wall[start]) continue;
+        int id = static_cast<int>(regions.size());
+        regions.emplace_back();
+        int head = 0, tail = 0;
+        label[start] = id;
+        q[tail++] = (start / s) << 16 | (start % s);
+        while (head < tail) {
+            int x = q[head] & 0xffff, y = q[head] >> 16;
+            ++head;
+            auto visit = [&](int vx, int vy) {
+                int j = vy * s + vx;
+                if (label[j] == kUnseen && !sc.wall[j]) {
+                    label[j] = id;
+                    q[tail++] = vy << 16 | vx;
+                }
+            };
+            if (x > 0) visit(x - 1, y);
+            if (x < s - 1) visit(x + 1, y);
+            if (y > 0) visit(x, y - 1);
+            if (y < s - 1) visit(x, y + 1);
+        }
+    }
+    // 5. The ring between a region and its stroke joins the region next to it, else the outside.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < s; ++y)
+        for (int x = 0; x < s; ++x) {
+            int i = y * s + x;
+            if (label[i] != kUnseen) continue;
+            int found = kUnseen;
+            if (x > 0 && label[i - 1] >= 0) found = label[i - 1];
+            else if (x < s - 1 && label[i + 1] >= 0) found = label[i + 1];
+            else if (y > 0 && label[i - s] >= 0) found = label[i - s];
+            else if (y < s - 1 && label[i + s] >= 0) found = label[i + s];
+            if (found >= 0) label[i] = found;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (label[i] == kUnseen) label[i] = kOutside;
+
+    // 6. Every pixel learns the colour of its nearest stroke; regions take their strokes' colour.
+    Chamfer(sc.solid.data(), s, sc.dist.data(), sc.nearest.data());
+    for (int i = 0; i < n; ++i) {
+        if (label[i] < 0) continue;
+        Region& r = regions[label[i]];
+        int j = sc.nearest[i];
+        if (j >= 0) {
+            const uint8_t* p = src.rgb.data() + j * 3;
+            r.r += p[0];
+            r.g += p[1];
+            r.b += p[2];
+        }
+        ++r.area;
+    }
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < s; ++x) {
+            int lab = label[y * s + x];
+            if (lab >= 0) {
+                regions[lab].sx += x;
+                regions[lab].sy += y;
+            }
+        }
+    }
+    for (auto& r : regions) {
+        if (r.area == 0) continue;
+        ColorF c{static_cast<float>(r.r / r.area / 255.0), static_cast<float>(r.g / r.area / 255.0),
+                 static_cast<float>(r.b / r.area / 255.0)};
+        if (Chroma(c) < 0.16f) {
+            // A neutral pen: the prompt's palette colours it. Keyed on where the region sits, so
+            // regions keep their colour while the sketch grows around them.
+            uint64_t cell = static_cast<uint64_t>(r.sx / r.area / 48) * 131 +
+                            static_cast<uint64_t>(r.sy / r.area / 48);
+            c = mood.accents[Mix64(cell ^ useed) % mood.accents.size()];
+            c = Lerp(c, {1, 1, 1}, 0.12f);
+        } else {
+            c = Saturate(Lerp(c, {1, 1, 1}, 0.22f), 1.2f);
+        }
+        r.fill = c;
+    }
+
+    // 7. Thickness of strokes, so big painted blobs read as bodies rather than as ink; then a
+    // soft volume for every shape: height grows with the distance to the outside.
+    uint8_t* seedMask = sc.wall.data();  // the widened strokes are no longer needed
+    for (int i = 0; i < n; ++i) seedMask[i] = !sc.solid[i];
+    Chamfer(seedMask, s, sc.inner.data(), nullptr);
+    for (int i = 0; i < n; ++i) seedMask[i] = label[i] == kOutside;
+    Chamfer(seedMask, s, sc.dist.data(), nullptr);
+    const float bevel = 26.0f;
+    for (int i = 0; i < n; ++i) {
+        float d = sc.dist[i] / 3.0f;
+        float t = std::min(d / bevel, 1.0f);
+        sc.height[i] = bevel * std::sqrt(std::max(0.0f, 1.0f - (1.0f - t) * (1.0f - t)));
+        sc.shadow[i] = label[i] == kOutside ? 0.0f : 1.0f;
+    }
+    BoxBlur(sc.height.data(), sc.tmp.data(), s, 3);
+    BoxBlur(sc.shadow.data(), sc.tmp.data(), s, 7);
+
+    // Light direction from the scene's light source, falling from the viewer's side.
+    float lx = mood.sunX - 0.5f, ly = mood.sunY - 0.5f;
+    float ll = std::sqrt(lx * lx + ly * ly + 0.8f);
+    const float Lx = lx / ll, Ly = ly / ll, Lz = std::sqrt(0.8f) / ll;
+    float hx = Lx, hy = Ly, hz = Lz + 1.0f;
+    float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+    hx /= hl, hy /= hl, hz /= hl;
+    const int shX = static_cast<int>(-Lx * 10), shY = static_cast<int>(-Ly * 10) + 6;
+
+    const ColorF bgTint = bgF;
+    const bool tintedPaper = Luma(bgF) < 0.93f || Chroma(bgF) > 0.08f;
+    const float sunPx = mood.sunX * s, sunPy = mood.sunY * s;
+    const float sigma2 = (0.22f * s) * (0.22f * s);
+    const float phase = static_cast<float>(Mix64(useed ^ 77) % 628) / 100.0f;
+
+    // Everything of the backdrop that is separable in x and y is tabled once per render.
+    std::vector<float> groundAt(s), glowX(s), vigX(s), fibreWx(s);
+    std::vector<int> fibreCx(s);
+    constexpr int kFibreCell = 20;
+    for (int x = 0; x < s; ++x) {
+        float fx = static_cast<float>(x) / s;
+        groundAt[x] = mood.groundLevel + 0.02f * std::sin(phase + fx * 6.0f) +
+                      0.01f * std::sin(phase * 2.0f + fx * 15.0f);
+        float dx = x - sunPx;
+        glowX[x] = std::exp(-dx * dx / sigma2);
+        vigX[x] = (fx - 0.5f) * (fx - 0.5f);
+        fibreCx[x] = x / kFibreCell;
+        float t = static_cast<float>(x % kFibreCell) / kFibreCell;
+        fibreWx[x] = t * t * (3 - 2 * t);
+    }
+    const int lattice = s / kFibreCell + 2;
+    std::vector<float> fibre(static_cast<size_t>(lattice) * lattice);
+    for (size_t k = 0; k < fibre.size(); ++k)
+        fibre[k] = static_cast<float>(Mix64(useed ^ 0xF1B3 ^ (k * 0x9E3779B1ull)) & 0xffff) / 32767.5f - 1.0f;
+    float rimTable[256];
+    for (int k = 0; k < 256; ++k) rimTable[k] = 1.0f - 0.16f * std::exp(-(k / 3.0f) * 0.35f);
+
+    Image out(s, s);
+    for (int y = 0; y < s; ++y) {
+        const float fy = static_cast<float>(y) / s;
+        const float dyS = y - sunPy;
+        const float glowY = mood.glow * std::exp(-dyS * dyS / sigma2);
+        const float vigY = (fy - 0.5f) * (fy - 0.5f);
+        const int fcy = y / kFibreCell;
+        float wy = static_cast<float>(y % kFibreCell) / kFibreCell;
+        wy = wy * wy * (3 - 2 * wy);
+        const float* f0 = fibre.data() + fcy * lattice;
+        const float* f1 = f0 + lattice;
+        const int sy = std::clamp(y - shY, 0, s - 1);
+        uint8_t* o = out.Row(y);
+        for (int x = 0; x < s; ++x) {
+            const int i = y * s + x;
+            ColorF c;
+            // Backdrop: sky gradient, a gently rolling ground, the glow of the light source.
+            const float gl = groundAt[x];
+            if (fy < gl) {
+                c = Lerp(mood.skyTop, mood.skyBottom, fy / std::max(gl, 0.01f));
+            } else {
+                float t = std::min((fy - gl) / std::max(1.0f - gl, 0.01f), 1.0f);
+                c = Lerp(mood.ground, Scale(mood.ground, 0.78f), t);
+                float edge = std::min((fy - gl) * s * 0.5f, 1.0f);
+                if (edge < 1.0f) c = Lerp(mood.skyBottom, c, edge);
+            }
+            if (tintedPaper) c = Lerp(c, bgTint, 0.35f);
+            c = Lerp(c, mood.light, std::min(glowX[x] * glowY, 1.0f) * 0.7f);
+            if (mood.stars && fy < gl) {
+                int cx = x >> 4, cy = y >> 4;
+                uint64_t h = Mix64(useed ^ (static_cast<uint64_t>(cx) << 20) ^ cy);
+                if (h % 7 == 0) {
+                    float px = (cx << 4) + static_cast<float>((h >> 8) & 15);
+                    float py = (cy << 4) + static_cast<float>((h >> 12) & 15);
+                    float d2 = (x - px) * (x - px) + (y - py) * (y - py);
+                    if (d2 < 9.0f) {
+                        float b = std::exp(-d2 * 0.9f) *
+                                  (0.5f + static_cast<float>((h >> 16) & 255) / 510.0f);
+                        c = Lerp(c, {1, 1, 0.92f}, b);
+                    }
+                }
+            }
+            // Shadow the shapes cast on the backdrop.
+            const float sh = sc.shadow[sy * s + std::clamp(x - shX, 0, s - 1)];
+
+            const int lab = label[i];
+            if (lab != kOutside) {
+                ColorF base;
+                if (lab >= 0) {
+                    base = regions[lab].fill;
+                } else {
+                    int j = sc.nearest[i];
+                    base = Saturate(Lerp(ToF(src.rgb.data() + (j >= 0 ? j : i) * 3), {1, 1, 1}, 0.1f), 1.1f);
+                }
+                // Normal from the smoothed height field.
+                int xm = std::max(x - 1, 0), xp = std::min(x + 1, s - 1);
+                int ym = std::max(y - 1, 0), yp = std::min(y + 1, s - 1);
+                float gx = (sc.height[y * s + xp] - sc.height[y * s + xm]) * 0.5f;
+                float gy = (sc.height[yp * s + x] - sc.height[ym * s + x]) * 0.5f;
+                float inl = 1.0f / std::sqrt(gx * gx + gy * gy + 1.0f);
+                float nx = -gx * inl, ny = -gy * inl, nz = inl;
+                float diff = std::max(0.0f, nx * Lx + ny * Ly + nz * Lz);
+                float spec = std::max(0.0f, nx * hx + ny * hy + nz * hz);
+                spec = spec * spec;
+                spec = spec * spec;
+                spec = spec * spec;
+                spec = spec * spec;  // ^16
+                ColorF lit = {base.r * (0.55f + 0.55f * diff * mood.light.r),
+                              base.g * (0.55f + 0.55f * diff * mood.light.g),
+                              base.b * (0.55f + 0.55f * diff * mood.light.b)};
+                // A watercolour rim: pigment gathers at the edge of a wash.
+                const uint16_t dq = sc.dist[i];
+                lit = Scale(lit, rimTable[std::min<int>(dq, 255)]);
+                lit = Lerp(lit, mood.light, spec * 0.45f);
+                // Soft edge towards the backdrop.
+                float a = std::min(1.0f, 0.35f + dq * (0.5f / 3.0f));
+                c = Lerp(Scale(c, 1.0f - 0.3f * sh), lit, a);
+            } else {
+                c = Scale(c, 1.0f - 0.3f * sh);
+            }
+            // Ink: thin strokes are drawn dark in their own colour; thick painted areas keep
+            // their body and only get a darker edge.
+            const float inkA = sc.ink[i];
+            if (inkA > 0) {
+                float depth = sc.inner[i] / 3.0f;
+                float thin = depth <= 3.0f ? 1.0f : std::max(0.0f, 1.0f - (depth - 3.0f) / 3.0f);
+                if (thin > 0) {
+                    int j = sc.nearest[i];
+                    ColorF sk = ToF(src.rgb.data() + (j >= 0 ? j : i) * 3);
+                    ColorF inkC = Chroma(sk) < 0.16f ? Scale(sk, 0.55f) : Saturate(Scale(sk, 0.62f), 1.2f);
+                    inkC = Lerp(inkC, {0.1f, 0.08f, 0.12f}, 0.25f);
+                    c = Lerp(c, inkC, inkA * thin * 0.92f);
+                }
+            }
+            // Paper: fine grain plus slow fibres.
+            float grain = static_cast<float>(Mix64(static_cast<uint64_t>(i) ^ useed) & 255) / 255.0f - 0.5f;
+            const int cx = fibreCx[x];
+            const float wx = fibreWx[x];
+            float top = f0[cx] + (f0[cx + 1] - f0[cx]) * wx;
+            float bot = f1[cx] + (f1[cx + 1] - f1[cx]) * wx;
+            float paper = 1.0f + 0.035f * grain + 0.02f * (top + (bot - top) * wy);
+            // Grade: warmth, saturation, vignette.
+            c = Scale(c, paper * (1.0f - 0.35f * (vigX[x] + vigY)));
+            c.r *= 1.0f + 0.06f * mood.warmth;
+            c.b *= 1.0f - 0.06f * mood.warmth;
+            if (mood.saturation != 1.0f) c = Saturate(c, mood.saturation);
+            o[x * 3 + 0] = static_cast<uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+            o[x * 3 + 1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+            o[x * 3 + 2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    }
+    return out;
+}
+
+}  // namespace sbserver
