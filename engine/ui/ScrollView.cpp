@@ -107,6 +107,7 @@ void ScrollView::OnBeginDrag(PointerEventData& e) {
     dragStartPosition_ = scrollPosition();
     dragStartPointer_ = e.pressPosition;
     lastDragPosition_ = dragStartPosition_;
+    if (auto* app = Application::Current()) lastDragTime_ = app->time().unscaledTime;
 }
 
 void ScrollView::OnDrag(PointerEventData& e) {
@@ -115,7 +116,12 @@ void ScrollView::OnDrag(PointerEventData& e) {
     Apply(dragStartPosition_ + moved / s);
 }
 
-void ScrollView::OnEndDrag(PointerEventData& e) { dragging_ = false; }
+void ScrollView::OnEndDrag(PointerEventData& e) {
+    dragging_ = false;
+    // A finger that stopped before lifting throws nothing.
+    auto* app = Application::Current();
+    if (app && app->time().unscaledTime - lastDragTime_ > 0.05) velocity_ = 0;
+}
 
 void ScrollView::OnScroll(PointerEventData& e) {
     velocity_ = 0;
@@ -130,6 +136,8 @@ void ScrollView::LateUpdate() {
     if (dragging_) {
         // Velocity follows the finger's recent motion, so a finger held still flings nothing.
         float v = (pos - lastDragPosition_) / dt;
+        if (pos != lastDragPosition_)
+            if (auto* app = Application::Current()) lastDragTime_ = app->time().unscaledTime;
         velocity_ = math::Lerp(velocity_, v, std::min(1.0f, dt * 10));
         lastDragPosition_ = pos;
         return;
