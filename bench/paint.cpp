@@ -26,7 +26,8 @@ using namespace eng;
 namespace {
 
 std::vector<Vector2> Fixture(const char* name) {
-    auto frames = LoadStrokeRecording(std::string(SB_SOURCE_DIR) + "/tests/fixtures/strokes/" + name);
+    auto frames =
+        LoadStrokeRecording(std::string(SB_SOURCE_DIR) + "/tests/fixtures/strokes/" + name);
     return frames ? *frames : std::vector<Vector2>{};
 }
 
@@ -41,7 +42,8 @@ struct Bench {
         canvas.SetBrush(std::make_shared<Brush>(Brush::Pen(Color(0.2f, 0.4f, 0.9f), size)));
     }
     void FullComposite() {
-        CompositeArea({0, 0, canvas.width(), canvas.height()}, ground, {canvas.layer(0)}, *canvas.texture());
+        CompositeArea({0, 0, canvas.width(), canvas.height()}, ground, {canvas.layer(0)},
+                      *canvas.texture());
     }
     std::vector<uint32_t> ground = BuildGround(512, 512, {});
 };
@@ -79,8 +81,12 @@ void BM_ExtendFrame(benchmark::State& state) {
     state.counters["move_px"] = moved / static_cast<double>(timedFrames);
 }
 
-void BM_ExtendFrame_DirtyRects(benchmark::State& state) { BM_ExtendFrame<false>(state); }
-void BM_ExtendFrame_FullComposite(benchmark::State& state) { BM_ExtendFrame<true>(state); }
+void BM_ExtendFrame_DirtyRects(benchmark::State& state) {
+    BM_ExtendFrame<false>(state);
+}
+void BM_ExtendFrame_FullComposite(benchmark::State& state) {
+    BM_ExtendFrame<true>(state);
+}
 
 void BM_Undo_FullCanvasStroke_TileDeltas(benchmark::State& state) {
     Bench b(kWidePen);
@@ -94,7 +100,8 @@ void BM_Undo_FullCanvasStroke_TileDeltas(benchmark::State& state) {
         b.canvas.Redo();
         state.ResumeTiming();
     }
-    state.counters["painted_pct"] = 100.0 * static_cast<double>(painted) / static_cast<double>(layer.pixels().size());
+    state.counters["painted_pct"] =
+        100.0 * static_cast<double>(painted) / static_cast<double>(layer.pixels().size());
     state.counters["step_KB"] = static_cast<double>(b.history->memoryUsed()) / 1024.0;
 }
 
@@ -143,10 +150,11 @@ public:
             if (!single && r.aggregate_name != "median") continue;
             const std::string name = r.run_name.function_name;
             times[name] = r.GetAdjustedRealTime();
-            for (const auto& [key, counter] : r.counters) counters[name + "." + key] = counter.value;
+            for (const auto& [key, counter] : r.counters)
+                counters[name + "." + key] = counter.value;
         }
     }
-    std::map<std::string, double> times;     // microseconds
+    std::map<std::string, double> times;  // microseconds
     std::map<std::string, double> counters;
 };
 
@@ -161,15 +169,24 @@ int main(int argc, char** argv) {
 
     auto t = [&](const char* n) { return reporter.times.count(n) ? reporter.times[n] : 0.0; };
     auto ratio = [](double a, double b) { return a > 0 ? b / a : 0.0; };
-    const double extend = t("BM_ExtendFrame_DirtyRects"), extendFull = t("BM_ExtendFrame_FullComposite");
-    const double undo = t("BM_Undo_FullCanvasStroke_TileDeltas"), undoSnap = t("BM_Undo_FullCanvasStroke_Snapshot");
+    const double extend = t("BM_ExtendFrame_DirtyRects"),
+                 extendFull = t("BM_ExtendFrame_FullComposite");
+    const double undo = t("BM_Undo_FullCanvasStroke_TileDeltas"),
+                 undoSnap = t("BM_Undo_FullCanvasStroke_Snapshot");
     const double kb = reporter.counters["BM_StepMemory_TypicalStroke.step_KB"];
     std::printf("\nsummary (medians when repeated)\n");
-    std::printf("  extend one frame (%.0f px move): %8.1f us   target <= 300 us   full-canvas composite %8.1f us  (x%.1f)\n",
-                reporter.counters["BM_ExtendFrame_DirtyRects.move_px"], extend, extendFull, ratio(extend, extendFull));
-    std::printf("  undo after full-canvas stroke:  %8.1f us   target <= 1000 us  whole snapshot restore %7.1f us  (x%.2f)\n",
-                undo, undoSnap, ratio(undo, undoSnap));
-    std::printf("  history step, typical stroke:   %8.1f KB   target <= 64 KB    whole-canvas snapshot %8.1f KB  (x%.0f)\n",
-                kb, 1024.0, ratio(kb, 1024.0));
+    std::printf(
+        "  extend one frame (%.0f px move): %8.1f us   target <= 300 us   full-canvas composite "
+        "%8.1f us  (x%.1f)\n",
+        reporter.counters["BM_ExtendFrame_DirtyRects.move_px"], extend, extendFull,
+        ratio(extend, extendFull));
+    std::printf(
+        "  undo after full-canvas stroke:  %8.1f us   target <= 1000 us  whole snapshot restore "
+        "%7.1f us  (x%.2f)\n",
+        undo, undoSnap, ratio(undo, undoSnap));
+    std::printf(
+        "  history step, typical stroke:   %8.1f KB   target <= 64 KB    whole-canvas snapshot "
+        "%8.1f KB  (x%.0f)\n",
+        kb, 1024.0, ratio(kb, 1024.0));
     return 0;
 }

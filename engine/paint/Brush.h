@@ -26,8 +26,9 @@ enum class BrushMode { Paint, Erase };
 inline constexpr float kBrushUnitsPerCanvasWidth = 100.0f;
 
 struct Brush {
-    Color color = Color::Black();  // straight alpha; alpha is the stroke's opacity. Erasers ignore it.
-    float size = 2.0f;             // diameter in hundredths of the canvas width
+    Color color =
+        Color::Black();  // straight alpha; alpha is the stroke's opacity. Erasers ignore it.
+    float size = 2.0f;   // diameter in hundredths of the canvas width
     BrushMode mode = BrushMode::Paint;
 
     static Brush Pen(Color color, float size) { return {color, size, BrushMode::Paint}; }

@@ -22,7 +22,8 @@ struct Premul {
 Premul SampleTexel(const Texture& t, int x, int y) {
     x = std::clamp(x, 0, t.width() - 1);
     y = std::clamp(y, 0, t.height() - 1);
-    const uint8_t* p = t.data() + (static_cast<size_t>(y) * t.width() + x) * BytesPerPixel(t.format());
+    const uint8_t* p =
+        t.data() + (static_cast<size_t>(y) * t.width() + x) * BytesPerPixel(t.format());
     const float a = t.format() == PixelFormat::RGBA8 ? p[3] / 255.0f : 1.0f;
     return {p[0] / 255.0f * a, p[1] / 255.0f * a, p[2] / 255.0f * a, a};
 }
@@ -39,11 +40,13 @@ Premul Sample(const Texture& t, TextureFilter filter, float u, float v) {
     auto mix = [&](float pa, float pb, float pc, float pd) {
         return (pa * (1 - tx) + pb * tx) * (1 - ty) + (pc * (1 - tx) + pd * tx) * ty;
     };
-    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+            mix(a.a, b.a, c.a, d.a)};
 }
 
 uint32_t ToPixel(const Premul& p) {
-    return PackPixel(Color::ToByte(p.r), Color::ToByte(p.g), Color::ToByte(p.b), Color::ToByte(p.a));
+    return PackPixel(Color::ToByte(p.r), Color::ToByte(p.g), Color::ToByte(p.b),
+                     Color::ToByte(p.a));
 }
 
 }  // namespace
@@ -51,7 +54,8 @@ uint32_t ToPixel(const Premul& p) {
 std::vector<uint32_t> BuildGround(int width, int height, const LayerSettings& settings) {
     const Color& bg = settings.backgroundColor;
     const float bgA = math::Clamp01(bg.a);
-    const Premul back{math::Clamp01(bg.r) * bgA, math::Clamp01(bg.g) * bgA, math::Clamp01(bg.b) * bgA, bgA};
+    const Premul back{math::Clamp01(bg.r) * bgA, math::Clamp01(bg.g) * bgA,
+                      math::Clamp01(bg.b) * bgA, bgA};
     std::vector<uint32_t> ground(static_cast<size_t>(width) * height, ToPixel(back));
     const Texture* base = settings.baseImage.get();
     if (!base || base->IsDestroyed() || base->width() <= 0 || base->height() <= 0) return ground;
@@ -61,8 +65,9 @@ std::vector<uint32_t> BuildGround(int width, int height, const LayerSettings& se
     const float sy = static_cast<float>(base->height()) / height;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const Premul s = sameSize ? SampleTexel(*base, x, y)
-                                      : Sample(*base, settings.filter, (x + 0.5f) * sx, (y + 0.5f) * sy);
+            const Premul s = sameSize
+                                 ? SampleTexel(*base, x, y)
+                                 : Sample(*base, settings.filter, (x + 0.5f) * sx, (y + 0.5f) * sy);
             const float k = 1 - s.a;
             ground[static_cast<size_t>(y) * width + x] =
                 ToPixel({s.r + back.r * k, s.g + back.g * k, s.b + back.b * k, s.a + back.a * k});
@@ -79,7 +84,8 @@ void CompositeArea(const IntRect& areaIn, const std::vector<uint32_t>& ground,
     area.h = std::min(area.y + area.h, height) - std::max(area.y, 0);
     area.x = std::max(area.x, 0);
     area.y = std::max(area.y, 0);
-    if (area.Empty() || out.format() != PixelFormat::RGBA8 || ground.size() != static_cast<size_t>(width) * height)
+    if (area.Empty() || out.format() != PixelFormat::RGBA8 ||
+        ground.size() != static_cast<size_t>(width) * height)
         return;
 
     std::vector<const uint8_t*> paint;
@@ -116,7 +122,8 @@ void CompositeArea(const IntRect& areaIn, const std::vector<uint32_t>& ground,
                 continue;
             }
             for (int c = 0; c < 3; ++c)
-                o[i + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (o[i + c] * 255u + a / 2) / a));
+                o[i + c] =
+                    static_cast<uint8_t>(std::min<uint32_t>(255, (o[i + c] * 255u + a / 2) / a));
         }
     }
     out.MarkChanged(area);

@@ -15,11 +15,11 @@ namespace eng {
 enum class TextureFilter { Point, Bilinear };
 
 struct LayerSettings {
-    Vector2 defaultSize{512, 512};         // pixels; truncated to integers, clamped to 1..kMaxLayerSide
-    Color backgroundColor = Color::White(); // shown where neither base image nor paint covers
+    Vector2 defaultSize{512, 512};  // pixels; truncated to integers, clamped to 1..kMaxLayerSide
+    Color backgroundColor = Color::White();  // shown where neither base image nor paint covers
     TextureFilter filter = TextureFilter::Bilinear;  // shown texture, and base image resampling
     std::string textureName;
-    std::shared_ptr<Texture> baseImage;     // optional; stretched to the layer's size
+    std::shared_ptr<Texture> baseImage;  // optional; stretched to the layer's size
 };
 
 inline constexpr int kMaxLayerSide = 4096;

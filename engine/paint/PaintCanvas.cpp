@@ -21,7 +21,8 @@ namespace {
 
 int SideFrom(float value) {
     if (!std::isfinite(value)) return 1;
-    return std::clamp(static_cast<int>(std::clamp(value, 1.0f, static_cast<float>(kMaxLayerSide))), 1, kMaxLayerSide);
+    return std::clamp(static_cast<int>(std::clamp(value, 1.0f, static_cast<float>(kMaxLayerSide))),
+                      1, kMaxLayerSide);
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ PaintLayer* PaintCanvas::AddLayer(const LayerSettings& settings) {
     const int w = SideFrom(settings.defaultSize.x), h = SideFrom(settings.defaultSize.y);
     if (!layers_.empty() && (w != width_ || h != height_)) {
         Log::Error("PaintCanvas::AddLayer: a " + std::to_string(w) + "x" + std::to_string(h) +
-                   " layer does not fit a " + std::to_string(width_) + "x" + std::to_string(height_) +
+                   " layer does not fit a " + std::to_string(width_) + "x" +
+                   std::to_string(height_) +
                    " canvas; drop the layers first (RemoveAllLayers) to change the size");
         return nullptr;
     }
@@ -54,7 +56,8 @@ PaintLayer* PaintCanvas::AddLayer(const LayerSettings& settings) {
         width_ = w;
         height_ = h;
         ground_ = BuildGround(w, h, settings);
-        if (!texture_ || texture_->IsDestroyed() || texture_->width() != w || texture_->height() != h)
+        if (!texture_ || texture_->IsDestroyed() || texture_->width() != w ||
+            texture_->height() != h)
             texture_ = Texture::Create(w, h, PixelFormat::RGBA8);
     }
     RecompositeAll();
@@ -136,7 +139,8 @@ Color PaintCanvas::GroundAt(int x, int y) const {
     const uint32_t p = ground_[static_cast<size_t>(y) * width_ + x];
     const float a = (p >> 24) / 255.0f;
     if (a == 0) return Color::Clear();
-    return {(p & 0xff) / 255.0f / a, (p >> 8 & 0xff) / 255.0f / a, (p >> 16 & 0xff) / 255.0f / a, a};
+    return {(p & 0xff) / 255.0f / a, (p >> 8 & 0xff) / 255.0f / a, (p >> 16 & 0xff) / 255.0f / a,
+            a};
 }
 
 std::vector<const PaintLayer*> PaintCanvas::LayerView() const {
@@ -146,7 +150,9 @@ std::vector<const PaintLayer*> PaintCanvas::LayerView() const {
     return view;
 }
 
-void PaintCanvas::LayerPixelsChanged(const std::vector<IntRect>& rects) { Recomposite(rects); }
+void PaintCanvas::LayerPixelsChanged(const std::vector<IntRect>& rects) {
+    Recomposite(rects);
+}
 
 void PaintCanvas::Recomposite(const std::vector<IntRect>& rects) {
     if (!texture_ || rects.empty()) return;
@@ -154,6 +160,8 @@ void PaintCanvas::Recomposite(const std::vector<IntRect>& rects) {
     for (const IntRect& r : rects) CompositeArea(r, ground_, view, *texture_);
 }
 
-void PaintCanvas::RecompositeAll() { Recomposite({IntRect{0, 0, width_, height_}}); }
+void PaintCanvas::RecompositeAll() {
+    Recomposite({IntRect{0, 0, width_, height_}});
+}
 
 }  // namespace eng

@@ -49,7 +49,9 @@ public:
     // Drops every layer (ending a stroke in progress); their history steps expire.
     void RemoveAllLayers();
     size_t layerCount() const { return layers_.size(); }
-    PaintLayer* layer(size_t index) const { return index < layers_.size() ? layers_[index].get() : nullptr; }
+    PaintLayer* layer(size_t index) const {
+        return index < layers_.size() ? layers_[index].get() : nullptr;
+    }
     void SetActiveLayer(size_t index);
     PaintLayer* activeLayer() const { return layer(active_); }
     int width() const { return width_; }

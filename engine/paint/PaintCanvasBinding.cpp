@@ -14,7 +14,9 @@ PaintCanvasBinding::PaintCanvasBinding(std::shared_ptr<PaintHistory> history)
 
 PaintCanvasBinding::~PaintCanvasBinding() = default;
 
-RawImage* PaintCanvasBinding::rawImage() const { return GetComponent<RawImage>(); }
+RawImage* PaintCanvasBinding::rawImage() const {
+    return GetComponent<RawImage>();
+}
 
 void PaintCanvasBinding::Awake() {
     // A canvas already built before the behaviour joined the scene shows at once.
@@ -32,7 +34,8 @@ PaintLayer* PaintCanvasBinding::Initialise(LayerSettings& settings) {
         const auto& shown = image->texture();
         // The composite itself is not a base image: re-initialising over it would freeze the
         // old strokes into the ground.
-        if (shown && !shown->IsDestroyed() && shown != canvas_->texture()) settings.baseImage = shown;
+        if (shown && !shown->IsDestroyed() && shown != canvas_->texture())
+            settings.baseImage = shown;
     }
     return canvas_->AddLayer(settings);
 }

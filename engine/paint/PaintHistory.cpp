@@ -25,8 +25,12 @@ bool PaintHistory::IsLive(const Step& step) {
                        [](const LayerChange& c) { return !c.layer.expired(); });
 }
 
-bool PaintHistory::CanUndo() const { return std::any_of(undo_.begin(), undo_.end(), IsLive); }
-bool PaintHistory::CanRedo() const { return std::any_of(redo_.begin(), redo_.end(), IsLive); }
+bool PaintHistory::CanUndo() const {
+    return std::any_of(undo_.begin(), undo_.end(), IsLive);
+}
+bool PaintHistory::CanRedo() const {
+    return std::any_of(redo_.begin(), redo_.end(), IsLive);
+}
 
 void PaintHistory::Apply(Step& step) {
     // XOR deltas of different layers are independent; the order does not matter.

@@ -16,7 +16,9 @@ constexpr int kMaxChords = 2048;
 
 }  // namespace
 
-float StrokePath::SpacingFor(float radius) { return std::max(0.5f, radius * 0.2f); }
+float StrokePath::SpacingFor(float radius) {
+    return std::max(0.5f, radius * 0.2f);
+}
 
 StrokePath::StrokePath(PaintSurface& surface, float radius)
     : surface_(surface), radius_(std::max(radius, 0.5f)), spacing_(SpacingFor(radius_)) {}

@@ -42,8 +42,8 @@ private:
     PaintSurface& surface_;
     float radius_;
     float spacing_;
-    Vector2 last_;       // last position received
-    Vector2 drawnTo_;    // where the drawn path ends
+    Vector2 last_;         // last position received
+    Vector2 drawnTo_;      // where the drawn path ends
     float untilNext_ = 0;  // distance along the path to the next dab
     int dabs_ = 0;
     bool begun_ = false;

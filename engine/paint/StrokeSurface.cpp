@@ -23,9 +23,9 @@ Ink Ink::From(const Brush& brush) {
 
 struct StrokeSurface::Tile {
     IntRect rect;
-    std::vector<uint32_t> before;  // packed rect.w * rect.h
-    std::vector<uint8_t> coverage; // highest coverage so far, 0..255
-    IntRect dirty;                 // union of this atomic change's stamps, tile-clipped
+    std::vector<uint32_t> before;   // packed rect.w * rect.h
+    std::vector<uint8_t> coverage;  // highest coverage so far, 0..255
+    IntRect dirty;                  // union of this atomic change's stamps, tile-clipped
 };
 
 StrokeSurface::StrokeSurface(PaintLayer& layer, const Ink& ink)
@@ -79,7 +79,8 @@ void StrokeSurface::Dab(Vector2 centre, float radius) {
     }
 }
 
-void StrokeSurface::StampInTile(int index, Tile& tile, const IntRect& area, Vector2 centre, float radius) {
+void StrokeSurface::StampInTile(int index, Tile& tile, const IntRect& area, Vector2 centre,
+                                float radius) {
     // Coverage falls linearly across one pixel centred on the radius: 1 inside radius - 0.5,
     // exactly one half on the radius, 0 beyond radius + 0.5.
     const float inner = radius - 0.5f;
@@ -96,8 +97,8 @@ void StrokeSurface::StampInTile(int index, Tile& tile, const IntRect& area, Vect
         const float dy2 = dy * dy;
         if (dy2 >= outer2) continue;
         uint8_t* cov = tile.coverage.data() + static_cast<size_t>(y - r.y) * r.w - r.x;
-        const uint8_t* before =
-            reinterpret_cast<const uint8_t*>(tile.before.data() + static_cast<size_t>(y - r.y) * r.w - r.x);
+        const uint8_t* before = reinterpret_cast<const uint8_t*>(
+            tile.before.data() + static_cast<size_t>(y - r.y) * r.w - r.x);
         uint8_t* out = layerBytes + (static_cast<size_t>(y) * layer_.width()) * 4;
         for (int x = area.x; x < area.x + area.w; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - centre.x;
@@ -161,10 +162,12 @@ std::vector<TileDelta> StrokeSurface::Finish() {
     for (int index : touched_) {
         Tile& t = *tiles_[static_cast<size_t>(index)];
         TileDelta d;
-        if (EncodeTileDelta(index, t.rect, t.before.data(), layer_.pixels().data(), layer_.width(), d))
+        if (EncodeTileDelta(index, t.rect, t.before.data(), layer_.pixels().data(), layer_.width(),
+                            d))
             out.push_back(std::move(d));
     }
-    std::sort(out.begin(), out.end(), [](const TileDelta& a, const TileDelta& b) { return a.tile < b.tile; });
+    std::sort(out.begin(), out.end(),
+              [](const TileDelta& a, const TileDelta& b) { return a.tile < b.tile; });
     for (auto& t : tiles_) t.reset();
     touched_.clear();
     dirty_.clear();

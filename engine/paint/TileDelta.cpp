@@ -65,7 +65,8 @@ bool EncodeTileDelta(int tile, const IntRect& rect, const uint32_t* before, cons
     return true;
 }
 
-IntRect ApplyTileDelta(const TileDelta& delta, const IntRect& rect, uint32_t* layer, int layerWidth) {
+IntRect ApplyTileDelta(const TileDelta& delta, const IntRect& rect, uint32_t* layer,
+                       int layerWidth) {
     const int n = rect.w * rect.h;
     int pos = 0;
     int firstRow = rect.h, lastRow = -1;

@@ -29,6 +29,7 @@ bool EncodeTileDelta(int tile, const IntRect& rect, const uint32_t* before, cons
 
 // XORs the delta into the layer's pixels in `rect`; returns the rows it changed, as a rectangle
 // of the tile's width (empty if none).
-IntRect ApplyTileDelta(const TileDelta& delta, const IntRect& rect, uint32_t* layer, int layerWidth);
+IntRect ApplyTileDelta(const TileDelta& delta, const IntRect& rect, uint32_t* layer,
+                       int layerWidth);
 
 }  // namespace eng

@@ -15,8 +15,8 @@ TEST(Brush, RadiusInLayerPixelsFollowsTheCanvasWidth) {
         int width;
         float radius;
     };
-    for (Case c : {Case{2, 512, 5.12f}, Case{2, 1024, 10.24f}, Case{10, 100, 5}, Case{0.01f, 512, 0.5f},
-                   Case{-3, 512, 0.5f}, Case{NAN, 512, 0.5f}}) {
+    for (Case c : {Case{2, 512, 5.12f}, Case{2, 1024, 10.24f}, Case{10, 100, 5},
+                   Case{0.01f, 512, 0.5f}, Case{-3, 512, 0.5f}, Case{NAN, 512, 0.5f}}) {
         SCOPED_TRACE(testing::Message() << c.size << " on " << c.width);
         EXPECT_FLOAT_EQ(BrushRadiusPixels(c.size, c.width), c.radius);
     }
@@ -43,7 +43,8 @@ TEST(Brush, CursorOfTheDocumentedSizeOutlinesWhatTheEraserRemoves) {
         float removed = 0;  // sum of erased coverage across the centre row
         for (int x = 0; x < 512; ++x) removed += 1 - canvas.layer(0)->GetPaint(x, 256).a;
         const float holeOnScreen = removed * shownWidth / 512;
-        EXPECT_NEAR(holeOnScreen, cursorDiameter, shownWidth / 512 * 1.01f) << "within a layer pixel";
+        EXPECT_NEAR(holeOnScreen, cursorDiameter, shownWidth / 512 * 1.01f)
+            << "within a layer pixel";
     }
 }
 

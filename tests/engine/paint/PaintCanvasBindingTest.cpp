@@ -88,7 +88,8 @@ TEST_F(PaintCanvasBindingTest, PressDragReleaseDrawsOneStroke) {
     Frame([] { Input::FeedPointerDown(Screen(0.2f, 0.5f)); });
     EXPECT_EQ(strokeBegins, 1);
     EXPECT_TRUE(binding->canvas().IsStroking());
-    for (int i = 1; i <= 6; ++i) Frame([i] { Input::FeedPointerMove(Screen(0.2f + i * 0.1f, 0.5f)); });
+    for (int i = 1; i <= 6; ++i)
+        Frame([i] { Input::FeedPointerMove(Screen(0.2f + i * 0.1f, 0.5f)); });
     Frame([] { Input::FeedPointerUp(Screen(0.8f, 0.5f)); });
     Frame();
     EXPECT_FALSE(binding->canvas().IsStroking());
@@ -125,7 +126,8 @@ TEST_F(PaintCanvasBindingTest, PressesOffTheSurfaceDrawNothing) {
         const char* name;
         Vector2 screen;
     };
-    for (Case c : {Case{"outside", Screen(-0.1f, 0.5f)}, Case{"under a covering element", Screen(0.05f, 0.05f)}}) {
+    for (Case c : {Case{"outside", Screen(-0.1f, 0.5f)},
+                   Case{"under a covering element", Screen(0.05f, 0.05f)}}) {
         SCOPED_TRACE(c.name);
         Frame([&] { Input::FeedPointerDown(c.screen); });
         Frame([&] { Input::FeedPointerMove(Screen(0.5f, 0.5f)); });

@@ -180,7 +180,8 @@ TEST_F(PaintCanvasTest, EraserRemovesPaintDownToTheBaseImage) {
     // A base image of another size, stretched: left half green, right half see-through.
     auto base = Texture::Create(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) base->SetPixel(x, y, x < 32 ? Color(0, 1, 0) : Color(1, 0, 0, 0));
+        for (int x = 0; x < 64; ++x)
+            base->SetPixel(x, y, x < 32 ? Color(0, 1, 0) : Color(1, 0, 0, 0));
     LayerSettings s;
     s.baseImage = base;
     s.filter = TextureFilter::Point;
@@ -202,7 +203,7 @@ TEST_F(PaintCanvasTest, EraserRemovesPaintDownToTheBaseImage) {
 
 TEST_F(PaintCanvasTest, FastMovesLeaveNoGaps) {
     canvas.AddLayer({});
-    pen->size = 1.0f;  // 5 px wide on 512
+    pen->size = 1.0f;                                      // 5 px wide on 512
     Stroke({{0.02f, 0.5f}, {0.5f, 0.5f}, {0.98f, 0.5f}});  // ~245 px per frame
     for (int x = 11; x <= 501; ++x)
         ASSERT_EQ(Layer().GetPaint(x, 255).a, 1.0f) << "gap at x = " << x;
@@ -227,7 +228,8 @@ TEST_F(PaintCanvasTest, PointsThatAreNotNumbersAreIgnored) {
     ASSERT_TRUE(canvas.BeginStroke({0.5f, 0.5f}));
     canvas.ExtendStroke({INFINITY, 0.5f});
     canvas.EndStroke();
-    for (int x = 300; x < 512; x += 8) EXPECT_EQ(Layer().GetPaint(x, 256).a, 0.0f) << "the dot stays a dot";
+    for (int x = 300; x < 512; x += 8)
+        EXPECT_EQ(Layer().GetPaint(x, 256).a, 0.0f) << "the dot stays a dot";
 }
 
 TEST_F(PaintCanvasTest, StrokeBeginCallbackRunsAfterTheFirstDab) {
@@ -252,7 +254,8 @@ TEST_F(PaintCanvasTest, BrushIsReadWhenTheStrokeBegins) {
     pen->size = 20;
     canvas.ExtendStroke({0.8f, 0.5f});
     canvas.EndStroke();
-    EXPECT_EQ(B(Layer().GetPaint(256, 256)), B(Color(0.2f, 0.4f, 0.9f))) << "colour of the stroke's start";
+    EXPECT_EQ(B(Layer().GetPaint(256, 256)), B(Color(0.2f, 0.4f, 0.9f)))
+        << "colour of the stroke's start";
     EXPECT_EQ(Layer().GetPaint(256, 230).a, 0.0f) << "size of the stroke's start";
     Stroke({{0.2f, 0.1f}, {0.8f, 0.1f}});
     EXPECT_EQ(B(Layer().GetPaint(256, 51)), B(Color(1, 0, 0))) << "the next stroke uses the change";
@@ -305,7 +308,8 @@ TEST_F(PaintCanvasTest, ReinitialisingKeepsTheTextureObjectAndTellsTheListener) 
     s.backgroundColor = Color(0, 0, 0);
     canvas.AddLayer(s);
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(B(first->GetPixel(256, 256)), B(Color(0, 0, 0))) << "fresh layer: only the new ground";
+    EXPECT_EQ(B(first->GetPixel(256, 256)), B(Color(0, 0, 0)))
+        << "fresh layer: only the new ground";
 }
 
 TEST_F(PaintCanvasTest, BaseImageIsCopiedSoDestroyingItLaterIsHarmless) {

@@ -20,8 +20,10 @@ TEST(PaintHistory, HundredFiftyStrokesStayWithinTheBudgetAndAllUndo) {
     for (int i = 0; i < 150; ++i) {
         // The same gesture moved around, in changing colours.
         std::vector<Vector2> moved;
-        for (Vector2 p : frames) moved.push_back({p.x + (i % 7 - 3) * 0.02f, p.y + (i % 5 - 2) * 0.03f});
-        pen->color = Color::FromBytes(static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11), 90);
+        for (Vector2 p : frames)
+            moved.push_back({p.x + (i % 7 - 3) * 0.02f, p.y + (i % 5 - 2) * 0.03f});
+        pen->color =
+            Color::FromBytes(static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11), 90);
         ReplayStroke(canvas, moved);
     }
     EXPECT_EQ(history->undoCount(), 150u);

@@ -22,7 +22,9 @@ inline std::vector<eng::Vector2> LoadFixture(const std::string& name) {
 }
 
 // Colours compared as the bytes they are stored as.
-inline std::array<uint8_t, 4> B(const eng::Color& c) { return {c.R8(), c.G8(), c.B8(), c.A8()}; }
+inline std::array<uint8_t, 4> B(const eng::Color& c) {
+    return {c.R8(), c.G8(), c.B8(), c.A8()};
+}
 
 inline uint64_t Hash(const uint8_t* bytes, size_t size) {
     uint64_t h = 1469598103934665603ull;
@@ -44,9 +46,10 @@ inline std::vector<uint8_t> FreshComposite(const eng::PaintCanvas& canvas) {
     auto out = eng::Texture::Create(canvas.width(), canvas.height());
     std::vector<const eng::PaintLayer*> layers;
     for (size_t i = 0; i < canvas.layerCount(); ++i) layers.push_back(canvas.layer(i));
-    eng::CompositeArea({0, 0, canvas.width(), canvas.height()},
-                       eng::BuildGround(canvas.width(), canvas.height(), canvas.layer(0)->settings()),
-                       layers, *out);
+    eng::CompositeArea(
+        {0, 0, canvas.width(), canvas.height()},
+        eng::BuildGround(canvas.width(), canvas.height(), canvas.layer(0)->settings()), layers,
+        *out);
     return out->pixels();
 }
 

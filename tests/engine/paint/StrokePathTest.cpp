@@ -32,7 +32,9 @@ public:
     bool open = false;
 };
 
-float Dist(Vector2 a, Vector2 b) { return (a - b).Length(); }
+float Dist(Vector2 a, Vector2 b) {
+    return (a - b).Length();
+}
 
 TEST(StrokePath, BeginStampsOneDabAtThePoint) {
     RecordingSurface s;
@@ -65,7 +67,8 @@ TEST(StrokePath, DabsAreEvenlySpacedWhateverTheFrameMoves) {
         ASSERT_GE(s.dabs.size(), 3u);
         for (size_t i = 1; i < s.dabs.size(); ++i)
             EXPECT_NEAR(Dist(s.dabs[i], s.dabs[i - 1]), path.spacing(), 1e-3f) << "dab " << i;
-        EXPECT_LE(Dist(s.dabs.back(), c.frames.back()), path.spacing()) << "the stroke reaches the lift point";
+        EXPECT_LE(Dist(s.dabs.back(), c.frames.back()), path.spacing())
+            << "the stroke reaches the lift point";
     }
 }
 

@@ -11,7 +11,9 @@ using painttest::B;
 
 namespace {
 
-uint8_t AlphaAt(const PaintLayer& l, int x, int y) { return l.bytes()[(y * l.width() + x) * 4 + 3]; }
+uint8_t AlphaAt(const PaintLayer& l, int x, int y) {
+    return l.bytes()[(y * l.width() + x) * 4 + 3];
+}
 
 bool Inside(const std::vector<IntRect>& rects, int x, int y) {
     for (const IntRect& r : rects)
@@ -29,11 +31,11 @@ TEST(StrokeSurface, DabIsAntiAliasedAroundItsRadius) {
         int x, y;
         int minAlpha, maxAlpha;
     };
-    for (Case c : std::vector<Case>{{20, 20, 255, 255},   // centre
-                                    {24, 20, 255, 255},   // 4 px: fully inside
-                                    {25, 20, 120, 135},   // on the radius: half covered
-                                    {26, 20, 0, 0},       // beyond radius + 0.5
-                                    {21, 25, 95, 110},    // 5.1 px away: 40% covered
+    for (Case c : std::vector<Case>{{20, 20, 255, 255},  // centre
+                                    {24, 20, 255, 255},  // 4 px: fully inside
+                                    {25, 20, 120, 135},  // on the radius: half covered
+                                    {26, 20, 0, 0},      // beyond radius + 0.5
+                                    {21, 25, 95, 110},   // 5.1 px away: 40% covered
                                     {40, 40, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_GE(AlphaAt(layer, c.x, c.y), c.minAlpha);

@@ -27,7 +27,8 @@ TEST_P(TileDeltaRoundTrip, ApplyingTwiceGivesBothStatesBack) {
     std::vector<uint32_t> layer(kW * kH, 7u);
     std::vector<uint32_t> before(static_cast<size_t>(p.rect.w) * p.rect.h, 7u);
     for (int y = 0; y < p.rect.h; ++y)
-        for (int x = 0; x < p.rect.w; ++x) layer[(p.rect.y + y) * kW + p.rect.x + x] = p.after(x, y);
+        for (int x = 0; x < p.rect.w; ++x)
+            layer[(p.rect.y + y) * kW + p.rect.x + x] = p.after(x, y);
     const std::vector<uint32_t> afterLayer = layer;
 
     TileDelta d;
@@ -53,10 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Pattern{"Uniform", {0, 0, 64, 64}, [](int, int) { return 0xff0000ffu; }},
         Pattern{"Noise", {36, 16, 64, 64}, [](int x, int y) { return noise[y * 64 + x]; }},
-        Pattern{"OnePixel", {0, 0, 64, 64}, [](int x, int y) { return x == 63 && y == 63 ? 9u : 7u; }},
+        Pattern{
+            "OnePixel", {0, 0, 64, 64}, [](int x, int y) { return x == 63 && y == 63 ? 9u : 7u; }},
         Pattern{"Stripes", {0, 0, 64, 64}, [](int x, int) { return (x / 2) % 2 ? 1u : 7u; }},
-        Pattern{"EdgeTile", {64, 64, 36, 16}, [](int x, int y) { return static_cast<uint32_t>(x * y); }},
-        Pattern{"RunAcrossRows", {10, 10, 5, 9}, [](int x, int y) { return y >= 2 && y < 7 ? 5u : 7u; }}),
+        Pattern{"EdgeTile",
+                {64, 64, 36, 16},
+                [](int x, int y) { return static_cast<uint32_t>(x * y); }},
+        Pattern{"RunAcrossRows",
+                {10, 10, 5, 9},
+                [](int x, int y) { return y >= 2 && y < 7 ? 5u : 7u; }}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TileDelta, NothingChangedEncodesNothing) {
