@@ -12,7 +12,8 @@ size_t LayerChange::bytes() const {
     return total;
 }
 
-PaintHistory::PaintHistory(size_t memoryBudgetBytes) : memoryBudget_(memoryBudgetBytes) {}
+PaintHistory::PaintHistory(size_t memoryBudgetBytes, size_t minimumSteps)
+    : memoryBudget_(memoryBudgetBytes), minimumSteps_(std::max<size_t>(1, minimumSteps)) {}
 
 const std::shared_ptr<PaintHistory>& PaintHistory::Shared() {
     static const std::shared_ptr<PaintHistory> instance = std::make_shared<PaintHistory>();
@@ -84,6 +85,11 @@ void PaintHistory::Clear() {
     memoryUsed_ = 0;
 }
 
+void PaintHistory::SetMinimumSteps(size_t steps) {
+    minimumSteps_ = std::max<size_t>(1, steps);
+    Trim();
+}
+
 void PaintHistory::SetMemoryBudget(size_t bytes) {
     memoryBudget_ = bytes;
     Trim();
@@ -142,7 +148,7 @@ void PaintHistory::DropExpired() {
 }
 
 void PaintHistory::Trim() {
-    while (memoryUsed_ > memoryBudget_) {
+    while (memoryUsed_ > memoryBudget_ && undo_.size() + redo_.size() > minimumSteps_) {
         if (undo_.size() > 1) {
             Remove(undo_, 0);
         } else if (!redo_.empty()) {

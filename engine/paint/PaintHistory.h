@@ -7,7 +7,8 @@
 // changed, as XOR deltas (TileDelta): undo and redo give back byte-identical pixels. Steps of a
 // layer that has been dropped expire and are skipped. The oldest steps are dropped once the
 // steps together exceed the memory budget (64 MB by default: thousands of ordinary strokes, one
-// is a few KB to a few tens of KB); the newest step always stays, however large.
+// is a few KB to a few tens of KB), but never below the minimum step count (100 by default): the
+// budget gives way only when 100 steps alone outgrow it (at worst ~1 MB each on 512 x 512).
 //
 //   auto history = eng::PaintHistory::Shared();
 //   if (history->CanUndo()) history->Undo();
@@ -36,8 +37,10 @@ class PaintHistory {
 public:
     using StepId = uint64_t;
     static constexpr size_t kDefaultMemoryBudget = size_t{64} << 20;
+    static constexpr size_t kDefaultMinimumSteps = 100;
 
-    explicit PaintHistory(size_t memoryBudgetBytes = kDefaultMemoryBudget);
+    explicit PaintHistory(size_t memoryBudgetBytes = kDefaultMemoryBudget,
+                          size_t minimumSteps = kDefaultMinimumSteps);
     PaintHistory(const PaintHistory&) = delete;
     PaintHistory& operator=(const PaintHistory&) = delete;
 
@@ -57,6 +60,9 @@ public:
     size_t memoryUsed() const { return memoryUsed_; }
     size_t memoryBudget() const { return memoryBudget_; }
     void SetMemoryBudget(size_t bytes);
+    size_t minimumSteps() const { return minimumSteps_; }
+    // At least 1: the newest step always stays, however large.
+    void SetMinimumSteps(size_t steps);
 
     // For canvases. A step recorded when a stroke begins, whose content is known only when it
     // ends: `close` must end the stroke (which calls Complete). The history calls it before it
@@ -87,6 +93,7 @@ private:
     std::deque<Step> redo_;  // the next to redo last
     size_t memoryUsed_ = 0;
     size_t memoryBudget_;
+    size_t minimumSteps_;
     StepId nextId_ = 1;
 };
 

@@ -33,7 +33,7 @@ TEST(PaintHistory, HundredFiftyStrokesStayWithinTheBudgetAndAllUndo) {
 }
 
 TEST(PaintHistory, OldestStepsGoOnceTheBudgetIsExceededButTheNewestStays) {
-    auto history = std::make_shared<PaintHistory>();
+    auto history = std::make_shared<PaintHistory>(PaintHistory::kDefaultMemoryBudget, 1);
     PaintCanvas canvas(history);
     canvas.AddLayer({});
     canvas.SetBrush(std::make_shared<Brush>(Brush::Pen(Color::Black(), 4)));
@@ -60,6 +60,24 @@ TEST(PaintHistory, OldestStepsGoOnceTheBudgetIsExceededButTheNewestStays) {
     strokeAt(0.1f);
     EXPECT_EQ(history->undoCount(), 1u) << "the newest step always stays";
     EXPECT_TRUE(canvas.Undo());
+}
+
+TEST(PaintHistory, KeepsTheMinimumStepCountEvenBeyondTheBudget) {
+    auto history = std::make_shared<PaintHistory>(1, 100);
+    PaintCanvas canvas(history);
+    canvas.AddLayer({});
+    for (int i = 0; i < 150; ++i) {
+        const float y = 0.05f + (i % 30) * 0.03f;
+        ReplayStroke(canvas, {{0.1f + (i / 30) * 0.1f, y}, {0.5f, y + 0.02f}});
+    }
+    const auto after = LayerBytes(*canvas.layer(0));
+    EXPECT_EQ(history->undoCount(), 100u);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(canvas.Undo());
+    EXPECT_FALSE(canvas.Undo());
+    EXPECT_FALSE(canvas.layer(0)->IsClear()) << "the 50 oldest strokes stay painted";
+    while (canvas.Redo()) {
+    }
+    EXPECT_EQ(LayerBytes(*canvas.layer(0)), after);
 }
 
 TEST(PaintHistory, ClearRemovesEverything) {
