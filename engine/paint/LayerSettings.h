@@ -15,7 +15,7 @@ namespace eng {
 enum class TextureFilter { Point, Bilinear };
 
 struct LayerSettings {
-    Vector2 defaultSize{512, 512};  // pixels; truncated to integers, clamped to 1..kMaxLayerSide
+    Vector2 defaultSize{512, 512};  // pixels; truncated, clamped to 1..kMaxLayerSide, NaN: 512
     Color backgroundColor = Color::White();  // shown where neither base image nor paint covers
     TextureFilter filter = TextureFilter::Bilinear;  // shown texture, and base image resampling
     std::string textureName;

@@ -20,9 +20,12 @@ struct PaintCanvas::Stroke {
 namespace {
 
 int SideFrom(float value) {
-    if (!std::isfinite(value)) return 1;
-    return std::clamp(static_cast<int>(std::clamp(value, 1.0f, static_cast<float>(kMaxLayerSide))),
-                      1, kMaxLayerSide);
+    // A broken size in a settings asset gets the usual canvas rather than a single pixel.
+    if (!std::isfinite(value)) {
+        Log::Warning("PaintCanvas: layer size is not a number; using 512");
+        return 512;
+    }
+    return static_cast<int>(std::clamp(value, 1.0f, static_cast<float>(kMaxLayerSide)));
 }
 
 }  // namespace

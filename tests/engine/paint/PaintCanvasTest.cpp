@@ -47,6 +47,26 @@ TEST_F(PaintCanvasTest, FirstLayerMakesTheTextureFromTheSettings) {
     EXPECT_EQ(B(shown->GetPixel(150, 100)), B(Color::FromBytes(10, 20, 30)));
 }
 
+TEST(PaintCanvasSize, LayerSizesAreTruncatedAndKeptInRange) {
+    struct Case {
+        Vector2 size;
+        int width, height;
+    };
+    for (Case c : {Case{{300.9f, 200.2f}, 300, 200}, Case{{0, -5}, 1, 1},
+                   Case{{1e9f, 64}, kMaxLayerSide, 64}, Case{{NAN, INFINITY}, 512, 512}}) {
+        SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y);
+        PaintCanvas canvas(std::make_shared<PaintHistory>());
+        LayerSettings s;
+        s.defaultSize = c.size;
+        ASSERT_NE(canvas.AddLayer(s), nullptr);
+        EXPECT_EQ(canvas.width(), c.width);
+        EXPECT_EQ(canvas.height(), c.height);
+        EXPECT_EQ(canvas.texture()->width(), c.width);
+        // A stroke on a one-pixel canvas still works.
+        EXPECT_TRUE(ReplayStroke(canvas, {{0.5f, 0.5f}, {0.9f, 0.9f}}));
+    }
+}
+
 TEST_F(PaintCanvasTest, DefaultLayerIs512WhiteSquare) {
     canvas.AddLayer({});
     EXPECT_EQ(canvas.width(), 512);
