@@ -50,12 +50,15 @@ void FillRecord(Qor::PlayerSecret& p) {
         auto level = std::make_shared<Qor::LevelResponseData>();
         level->id = 100000 + i;
         level->level = i;
-        level->prompt = "a watercolour fox in a snowy forest at dusk, soft light, detailed fur, level " + std::to_string(i);
+        level->prompt =
+            "a watercolour fox in a snowy forest at dusk, soft light, detailed fur, level " +
+            std::to_string(i);
         level->title = "Snow Fox " + std::to_string(i);
         level->description = "Draw the fox and let the forest grow around it.";
         level->backgroundColor = "#F4EFE6";
         level->category = {"all", "animals", "winter"};
-        level->imageUrl = "/home/user/.local/share/sketchbloom/recent/" + std::to_string(level->id) + ".png";
+        level->imageUrl =
+            "/home/user/.local/share/sketchbloom/recent/" + std::to_string(level->id) + ".png";
         level->others = Qor::LevelOtherData{"1.2k likes"};
         p.listLevelRecent.push_back(level);
     }
@@ -69,12 +72,14 @@ void Report(benchmark::State& state, double targetMs) {
 }
 
 // Times each iteration by hand so the counters hold milliseconds per call.
-template <class F> void TimeEach(benchmark::State& state, F&& body) {
+template <class F>
+void TimeEach(benchmark::State& state, F&& body) {
     double total = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         body();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count();
     }
     state.counters["ms"] = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
 }
@@ -114,18 +119,24 @@ void BM_SaveParts(benchmark::State& state) {
     Qor::JsonService json;
     Qor::PlayerSecret record;
     FillRecord(record);
-    Qor::SecureValueStore values(Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+    Qor::SecureValueStore values(
+        Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
     const std::string text = json.ToJson(record);
     const std::string sealed = values.Seal(text);
     fs::path dir = ScratchDir();
     auto prefs = eng::FilePreferenceStore::Open(dir);
     int flip = 0;
     switch (state.range(0)) {
-        case 0: TimeEach(state, [&] { benchmark::DoNotOptimize(json.ToJson(record)); }); break;
-        case 1: TimeEach(state, [&] { benchmark::DoNotOptimize(values.Seal(text)); }); break;
+        case 0:
+            TimeEach(state, [&] { benchmark::DoNotOptimize(json.ToJson(record)); });
+            break;
+        case 1:
+            TimeEach(state, [&] { benchmark::DoNotOptimize(values.Seal(text)); });
+            break;
         default:
             TimeEach(state, [&] {
-                prefs->SetString("k", (++flip & 1) ? sealed : sealed + "x");  // changed, so it is written
+                prefs->SetString(
+                    "k", (++flip & 1) ? sealed : sealed + "x");  // changed, so it is written
                 benchmark::DoNotOptimize(prefs->Save());
             });
     }
@@ -140,8 +151,9 @@ void BM_SecureGetString20KB(benchmark::State& state) {
     eng::Log::SetConsoleEnabled(false);
     fs::path dir = ScratchDir();
     std::shared_ptr<eng::IPreferenceStore> prefs = eng::FilePreferenceStore::Open(dir);
-    Qor::SecureDataModule secure(std::make_shared<Qor::JsonService>(), prefs,
-                                 Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+    Qor::SecureDataModule secure(
+        std::make_shared<Qor::JsonService>(), prefs,
+        Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
     std::string value(20 * 1024, '\0');
     for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>('a' + i * 7 % 26);
     secure.SetString("big", value);

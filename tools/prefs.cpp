@@ -37,23 +37,28 @@ const char* const kKnownSecureKeys[] = {"PlayerData", "ServiceData", "ServerUrl"
 
 int Usage(const std::string& problem = {}) {
     if (!problem.empty()) std::fprintf(stderr, "sketchbloom-prefs: %s\n", problem.c_str());
-    std::fprintf(stderr,
-                 "usage: sketchbloom-prefs [--data-dir DIR] [--config FILE] COMMAND\n"
-                 "commands:\n"
-                 "  list               plain keys with their values' types, and the stored secure keys\n"
-                 "  get KEY            print one plain value\n"
-                 "  get --secure KEY   print one secure value, decoded\n"
-                 "  dump-player        print the decoded \"PlayerData\" record\n"
-                 "  dump-services      print the decoded \"ServiceData\" record\n"
-                 "  reset-player       store the empty text under \"PlayerData\" (a new record at next start)\n");
+    std::fprintf(
+        stderr,
+        "usage: sketchbloom-prefs [--data-dir DIR] [--config FILE] COMMAND\n"
+        "commands:\n"
+        "  list               plain keys with their values' types, and the stored secure keys\n"
+        "  get KEY            print one plain value\n"
+        "  get --secure KEY   print one secure value, decoded\n"
+        "  dump-player        print the decoded \"PlayerData\" record\n"
+        "  dump-services      print the decoded \"ServiceData\" record\n"
+        "  reset-player       store the empty text under \"PlayerData\" (a new record at next "
+        "start)\n");
     return kUsage;
 }
 
 const char* TypeName(eng::PrefType type) {
     switch (type) {
-        case eng::PrefType::Int: return "int";
-        case eng::PrefType::Float: return "float";
-        case eng::PrefType::String: return "string";
+        case eng::PrefType::Int:
+            return "int";
+        case eng::PrefType::Float:
+            return "float";
+        case eng::PrefType::String:
+            return "string";
     }
     return "?";
 }
@@ -73,7 +78,8 @@ int ReportSecureAbsent(const Stores& s, const std::string& key) {
                      storageKey.c_str(), s.prefs->path().c_str());
     } else {
         std::fprintf(stderr,
-                     "the secure value under \"%s\" (key %s) fails its check: it is damaged, was edited, or was "
+                     "the secure value under \"%s\" (key %s) fails its check: it is damaged, was "
+                     "edited, or was "
                      "written with other secure-store settings (--config)\n",
                      key.c_str(), storageKey.c_str());
     }
@@ -85,10 +91,12 @@ int List(const Stores& s) {
     for (const char* k : kKnownSecureKeys) known[s.secure->values().StorageKey(k)] = k;
     for (const auto& key : s.prefs->Keys()) {
         auto type = s.prefs->TypeOf(key);
-        bool decodes = type == eng::PrefType::String && s.secure->values().Open(s.prefs->GetString(key)).has_value();
+        bool decodes = type == eng::PrefType::String &&
+                       s.secure->values().Open(s.prefs->GetString(key)).has_value();
         auto name = known.find(key);
         if (name != known.end()) {
-            std::printf("secure  %s  (%s)%s\n", key.c_str(), name->second.c_str(), decodes ? "" : "  fails its check");
+            std::printf("secure  %s  (%s)%s\n", key.c_str(), name->second.c_str(),
+                        decodes ? "" : "  fails its check");
         } else if (decodes) {
             std::printf("secure  %s\n", key.c_str());
         } else {
@@ -100,13 +108,20 @@ int List(const Stores& s) {
 
 int GetPlain(const Stores& s, const std::string& key) {
     if (!s.prefs->HasKey(key)) {
-        std::fprintf(stderr, "no plain value is stored under \"%s\" in %s\n", key.c_str(), s.prefs->path().c_str());
+        std::fprintf(stderr, "no plain value is stored under \"%s\" in %s\n", key.c_str(),
+                     s.prefs->path().c_str());
         return kAbsent;
     }
     switch (s.prefs->TypeOf(key)) {
-        case eng::PrefType::Int: std::printf("%d\n", s.prefs->GetInt(key)); break;
-        case eng::PrefType::Float: std::printf("%.9g\n", static_cast<double>(s.prefs->GetFloat(key))); break;
-        case eng::PrefType::String: std::printf("%s\n", s.prefs->GetString(key).c_str()); break;
+        case eng::PrefType::Int:
+            std::printf("%d\n", s.prefs->GetInt(key));
+            break;
+        case eng::PrefType::Float:
+            std::printf("%.9g\n", static_cast<double>(s.prefs->GetFloat(key)));
+            break;
+        case eng::PrefType::String:
+            std::printf("%s\n", s.prefs->GetString(key).c_str());
+            break;
     }
     return kOk;
 }
@@ -123,7 +138,9 @@ int Dump(const Stores& s, const std::string& key) {
     auto value = s.secure->values().Get(*s.prefs, key);
     if (!value) return ReportSecureAbsent(s, key);
     if (value->empty()) {
-        std::fprintf(stderr, "\"%s\" holds the empty text (reset): the application starts a new record\n", key.c_str());
+        std::fprintf(stderr,
+                     "\"%s\" holds the empty text (reset): the application starts a new record\n",
+                     key.c_str());
         return kAbsent;
     }
     std::string why;
@@ -132,10 +149,13 @@ int Dump(const Stores& s, const std::string& key) {
         std::fprintf(stderr, "\"%s\" is not JSON (%s)\n", key.c_str(), why.c_str());
         return kAbsent;
     }
-    std::printf("%s\n", tree->dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::printf("%s\n",
+                tree->dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     if (!s.json->FromJson<Record>(*value, &why)) {
-        std::fprintf(stderr, "warning: \"%s\" does not read as a record (%s): the application starts a new one\n",
-                     key.c_str(), why.c_str());
+        std::fprintf(
+            stderr,
+            "warning: \"%s\" does not read as a record (%s): the application starts a new one\n",
+            key.c_str(), why.c_str());
         return kAbsent;
     }
     return kOk;
@@ -148,7 +168,8 @@ int ResetPlayer(Stores& s) {
         std::fprintf(stderr, "%s\n", saved.error.c_str());
         return kWriteFailed;
     }
-    std::printf("\"PlayerData\" reset in %s: the next start begins with a new record\n", s.prefs->path().c_str());
+    std::printf("\"PlayerData\" reset in %s: the next start begins with a new record\n",
+                s.prefs->path().c_str());
     return kOk;
 }
 
@@ -187,8 +208,10 @@ int main(int argc, char** argv) {
     const std::string& command = words[0];
     if (command == "list" && words.size() == 1) return List(s);
     if (command == "get" && words.size() == 2) return GetPlain(s, words[1]);
-    if (command == "get" && words.size() == 3 && words[1] == "--secure") return GetSecure(s, words[2]);
-    if (command == "dump-player" && words.size() == 1) return Dump<Qor::PlayerSecret>(s, Qor::DataController::PLAYER_DATA_KEY);
+    if (command == "get" && words.size() == 3 && words[1] == "--secure")
+        return GetSecure(s, words[2]);
+    if (command == "dump-player" && words.size() == 1)
+        return Dump<Qor::PlayerSecret>(s, Qor::DataController::PLAYER_DATA_KEY);
     if (command == "dump-services" && words.size() == 1) {
         return Dump<Qor::ServiceData>(s, Qor::ServicesController::SERVICE_DATA_KEY);
     }

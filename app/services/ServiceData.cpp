@@ -4,7 +4,8 @@ namespace Qor {
 
 void ServiceData::SetDictEventParam(const std::string& eventName, EventParamProvider provider) {
     if (!provider) return;
-    if (!dictCustomParams) dictCustomParams = std::make_shared<std::map<std::string, EventParamProvider>>();
+    if (!dictCustomParams)
+        dictCustomParams = std::make_shared<std::map<std::string, EventParamProvider>>();
     (*dictCustomParams)[eventName] = std::move(provider);
 }
 

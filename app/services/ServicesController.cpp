@@ -14,9 +14,13 @@ namespace Qor {
 ServicesController::ServicesController() = default;
 ServicesController::~ServicesController() = default;
 
-void ServicesController::LocateController() { Controllers::Add<ServicesController>(this); }
+void ServicesController::LocateController() {
+    Controllers::Add<ServicesController>(this);
+}
 
-bool ServicesController::IsActive() { return gameObject().activeSelf(); }
+bool ServicesController::IsActive() {
+    return gameObject().activeSelf();
+}
 
 void ServicesController::OnEventRaise(const std::string& gameEvent, EventParam param) {
     // The analytics and remote-value events are handled once their services exist.
@@ -44,9 +48,13 @@ void ServicesController::BehaviourPauseApp(bool isPause) {
     if (isPause) SaveData();
 }
 
-void ServicesController::BehaviourQuitApp() { SaveData(); }
+void ServicesController::BehaviourQuitApp() {
+    SaveData();
+}
 
-void ServicesController::Init() { InitBindingInjection(); }
+void ServicesController::Init() {
+    InitBindingInjection();
+}
 
 void ServicesController::InitBindingInjection() {
     if (isInit) return;
@@ -54,11 +62,13 @@ void ServicesController::InitBindingInjection() {
 
     m_Json = std::make_shared<JsonService>();
 
-    const std::filesystem::path dir = dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
+    const std::filesystem::path dir =
+        dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
     m_Prefs = eng::FilePreferenceStore::Open(dir);
     m_DataNormal = std::make_shared<PlainDataModule>(m_Json, m_Prefs);
     const DeploymentSettings& deployment = settings ? *settings : DeploymentSettings::Current();
-    m_DataSecure = std::make_shared<SecureDataModule>(m_Json, m_Prefs, SecureValueStore::Secrets::From(deployment));
+    m_DataSecure = std::make_shared<SecureDataModule>(m_Json, m_Prefs,
+                                                      SecureValueStore::Secrets::From(deployment));
 
     // Location and time-server modules, and the analytics counters over the plain store, are
     // created here when their services land.

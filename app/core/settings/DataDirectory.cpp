@@ -16,16 +16,21 @@ fs::path& Slot() {
 
 fs::path DataDirectory::Default() {
     // Only absolute values count, as the base-directory convention says.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "sketchbloom";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return fs::path(xdg) / "sketchbloom";
     if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
         return fs::path(home) / ".local" / "share" / "sketchbloom";
     }
     return fs::current_path() / "sketchbloom-data";
 }
 
-const fs::path& DataDirectory::Current() { return Slot(); }
+const fs::path& DataDirectory::Current() {
+    return Slot();
+}
 
-void DataDirectory::SetCurrent(fs::path dir) { Slot() = std::move(dir); }
+void DataDirectory::SetCurrent(fs::path dir) {
+    Slot() = std::move(dir);
+}
 
 void DataDirectory::ApplyOption(int argc, const char* const* argv) {
     auto dir = FindOption(argc, argv, "data-dir");

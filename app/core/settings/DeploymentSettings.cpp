@@ -55,12 +55,14 @@ public:
         if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
             return Fail(path, "must be an http:// or https:// address, got \"" + value + "\"");
         }
-        if (value.find_first_of(" \t\r\n") != std::string::npos) return Fail(path, "must not contain white space");
+        if (value.find_first_of(" \t\r\n") != std::string::npos)
+            return Fail(path, "must not contain white space");
         target = std::move(value);
         return true;
     }
 
-    bool PassPhrase(const json& object, const char* name, std::string_view path, std::string& target) {
+    bool PassPhrase(const json& object, const char* name, std::string_view path,
+                    std::string& target) {
         std::string value = target;
         if (!Text(object, name, path, value)) return false;
         if (value.size() != 32 || !IsHex(value)) return Fail(path, "must be 32 hexadecimal digits");
@@ -68,24 +70,29 @@ public:
         return true;
     }
 
-    bool Salt(const json& object, const char* name, std::string_view path, std::array<uint8_t, 8>& target) {
+    bool Salt(const json& object, const char* name, std::string_view path,
+              std::array<uint8_t, 8>& target) {
         const json* v = Member(object, name, path);
         if (!v) return true;
         if (!v->is_string()) return Fail(path, "must be a text of 16 hexadecimal digits (8 bytes)");
         const auto& text = v->get_ref<const std::string&>();
-        if (text.size() != 16 || !IsHex(text)) return Fail(path, "must be 16 hexadecimal digits (8 bytes)");
+        if (text.size() != 16 || !IsHex(text))
+            return Fail(path, "must be 16 hexadecimal digits (8 bytes)");
         for (size_t i = 0; i < 8; ++i) {
-            target[i] = static_cast<uint8_t>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
+            target[i] =
+                static_cast<uint8_t>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
         }
         return true;
     }
 
-    bool AsciiKey(const json& object, const char* name, std::string_view path, std::string& target) {
+    bool AsciiKey(const json& object, const char* name, std::string_view path,
+                  std::string& target) {
         std::string value = target;
         if (!Text(object, name, path, value)) return false;
         bool printable = true;
         for (char c : value) printable = printable && c >= 0x21 && c <= 0x7e;
-        if (value.size() != 32 || !printable) return Fail(path, "must be 32 printable ASCII characters");
+        if (value.size() != 32 || !printable)
+            return Fail(path, "must be 32 printable ASCII characters");
         target = std::move(value);
         return true;
     }
@@ -151,19 +158,21 @@ DeploymentSettingsResult DeploymentSettings::Parse(std::string_view text, std::s
     Reader r(origin);
     const json* baseUrls = nullptr;
     const json* secure = nullptr;
-    bool ok = r.Object(doc, "baseUrls", "baseUrls", baseUrls) &&
-              (!baseUrls || (r.Url(*baseUrls, "LIVE", "baseUrls.LIVE", s.baseUrlLive) &&
-                             r.Url(*baseUrls, "DEV", "baseUrls.DEV", s.baseUrlDev) &&
-                             r.Url(*baseUrls, "PRE_LIVE", "baseUrls.PRE_LIVE", s.baseUrlPreLive))) &&
-              r.Url(doc, "internetProbeUrl", "internetProbeUrl", s.internetProbeUrl) &&
-              r.Url(doc, "timeServerUrl", "timeServerUrl", s.timeServerUrl) &&
-              r.Url(doc, "locationUrl", "locationUrl", s.locationUrl) &&
-              r.Object(doc, "secureStore", "secureStore", secure) &&
-              (!secure ||
-               (r.PassPhrase(*secure, "passPhraseKey", "secureStore.passPhraseKey", s.securePassPhraseKey) &&
-                r.PassPhrase(*secure, "passPhraseValue", "secureStore.passPhraseValue", s.securePassPhraseValue) &&
-                r.Salt(*secure, "salt", "secureStore.salt", s.secureSalt))) &&
-              r.AsciiKey(doc, "supportLogKey", "supportLogKey", s.supportLogKey);
+    bool ok =
+        r.Object(doc, "baseUrls", "baseUrls", baseUrls) &&
+        (!baseUrls || (r.Url(*baseUrls, "LIVE", "baseUrls.LIVE", s.baseUrlLive) &&
+                       r.Url(*baseUrls, "DEV", "baseUrls.DEV", s.baseUrlDev) &&
+                       r.Url(*baseUrls, "PRE_LIVE", "baseUrls.PRE_LIVE", s.baseUrlPreLive))) &&
+        r.Url(doc, "internetProbeUrl", "internetProbeUrl", s.internetProbeUrl) &&
+        r.Url(doc, "timeServerUrl", "timeServerUrl", s.timeServerUrl) &&
+        r.Url(doc, "locationUrl", "locationUrl", s.locationUrl) &&
+        r.Object(doc, "secureStore", "secureStore", secure) &&
+        (!secure || (r.PassPhrase(*secure, "passPhraseKey", "secureStore.passPhraseKey",
+                                  s.securePassPhraseKey) &&
+                     r.PassPhrase(*secure, "passPhraseValue", "secureStore.passPhraseValue",
+                                  s.securePassPhraseValue) &&
+                     r.Salt(*secure, "salt", "secureStore.salt", s.secureSalt))) &&
+        r.AsciiKey(doc, "supportLogKey", "supportLogKey", s.supportLogKey);
     if (!ok) {
         result.error = r.error;
         return result;
@@ -189,9 +198,13 @@ DeploymentSettingsResult DeploymentSettings::Load(const std::filesystem::path& f
     return Parse(text.str(), "settings file " + file.string());
 }
 
-const DeploymentSettings& DeploymentSettings::Current() { return CurrentSlot(); }
+const DeploymentSettings& DeploymentSettings::Current() {
+    return CurrentSlot();
+}
 
-void DeploymentSettings::SetCurrent(DeploymentSettings settings) { CurrentSlot() = std::move(settings); }
+void DeploymentSettings::SetCurrent(DeploymentSettings settings) {
+    CurrentSlot() = std::move(settings);
+}
 
 std::optional<std::string> FindOption(int argc, const char* const* argv, std::string_view name) {
     const std::string flag = "--" + std::string(name);
@@ -201,7 +214,8 @@ std::optional<std::string> FindOption(int argc, const char* const* argv, std::st
             if (i + 1 < argc) return std::string(argv[i + 1]);
             return std::nullopt;
         }
-        if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=') {
+        if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag &&
+            arg[flag.size()] == '=') {
             return std::string(arg.substr(flag.size() + 1));
         }
     }
@@ -210,7 +224,8 @@ std::optional<std::string> FindOption(int argc, const char* const* argv, std::st
 
 std::string ApplyConfigOption(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--config" && i + 1 >= argc) return "--config needs a settings file";
+        if (std::string_view(argv[i]) == "--config" && i + 1 >= argc)
+            return "--config needs a settings file";
     }
     auto path = FindOption(argc, argv, "config");
     if (!path) {

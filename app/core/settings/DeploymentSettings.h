@@ -50,7 +50,8 @@ struct DeploymentSettings {
 
     // Defaults overlaid with the file's members.
     static DeploymentSettingsResult Load(const std::filesystem::path& file);
-    static DeploymentSettingsResult Parse(std::string_view json, std::string_view origin = "settings");
+    static DeploymentSettingsResult Parse(std::string_view json,
+                                          std::string_view origin = "settings");
 
     // The settings in force in this process: Defaults() until SetCurrent.
     static const DeploymentSettings& Current();

@@ -9,9 +9,13 @@
 
 namespace Qor {
 
-void DataController::LocateController() { Controllers::Add<DataController>(this); }
+void DataController::LocateController() {
+    Controllers::Add<DataController>(this);
+}
 
-bool DataController::IsActive() { return gameObject().activeSelf(); }
+bool DataController::IsActive() {
+    return gameObject().activeSelf();
+}
 
 void DataController::BehaviourAwake() {
     Pool::Set<GameConfig>(m_GameConfig);
@@ -19,7 +23,9 @@ void DataController::BehaviourAwake() {
     LoadData();
 }
 
-void DataController::BehaviourStart() { EventController::RaiseEvent(EventList::NONE); }
+void DataController::BehaviourStart() {
+    EventController::RaiseEvent(EventList::NONE);
+}
 
 void DataController::OnEventRaise(const std::string& gameEvent, EventParam param) {
     if (gameEvent == EventList::SAVE_DATA) {
@@ -43,7 +49,9 @@ void DataController::BehaviourPauseApp(bool isPause) {
     if (isPause) SaveData();
 }
 
-void DataController::BehaviourQuitApp() { SaveData(); }
+void DataController::BehaviourQuitApp() {
+    SaveData();
+}
 
 void DataController::LoadData() {
     auto* services = Services();
@@ -55,7 +63,8 @@ void DataController::LoadData() {
     }
     // No stored record, an empty one or one that fails its check: the Pool's record (a new one
     // on a first start) is used, without a message.
-    m_PlayerSecret = std::make_shared<PlayerSecret>(loaded ? std::move(*loaded) : *Pool::Get<PlayerSecret>());
+    m_PlayerSecret =
+        std::make_shared<PlayerSecret>(loaded ? std::move(*loaded) : *Pool::Get<PlayerSecret>());
     Pool::Set<PlayerSecret>(m_PlayerSecret);
     m_PlayerSecret->session += 1;
     m_PlayerSecret->lastVersion = applicationVersion;
@@ -68,7 +77,8 @@ void DataController::SaveData() {
     PlayerSecret* record = PlayerData();
     auto* services = Services();
     if (!record || !services) {
-        eng::Log::Error("DataController: cannot save the player record without it and the ServicesController");
+        eng::Log::Error(
+            "DataController: cannot save the player record without it and the ServicesController");
         return;
     }
     record->SaveLastPlayTime();

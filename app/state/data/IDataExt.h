@@ -20,17 +20,29 @@ class GameConfig;
 
 struct IDataExt {
     template <class T = Qor::ServicesController>
-    static T* Services(const IData&) { return Controllers::Get<T>(); }
+    static T* Services(const IData&) {
+        return Controllers::Get<T>();
+    }
     template <class T = Qor::Game>
-    static T* Game(const IData&) { return Pool::Get<T>(); }
+    static T* Game(const IData&) {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::GamePlayGroup>
-    static T* GamePlay(const IData&) { return Pool::Get<T>(); }
+    static T* GamePlay(const IData&) {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::PlayerSecret>
-    static T* PlayerData(const IData&) { return Pool::Get<T>(); }
+    static T* PlayerData(const IData&) {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::UIGroup>
-    static T* UI(const IData&) { return Pool::Get<T>(); }
+    static T* UI(const IData&) {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::GameConfig>
-    static T* Config(const IData&) { return Pool::Get<T>(); }
+    static T* Config(const IData&) {
+        return Pool::Get<T>();
+    }
 };
 
 }  // namespace Qor

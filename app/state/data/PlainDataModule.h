@@ -9,7 +9,8 @@ namespace Qor {
 
 class PlainDataModule final : public IDataService {
 public:
-    PlainDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs);
+    PlainDataModule(std::shared_ptr<const IJsonService> json,
+                    std::shared_ptr<eng::IPreferenceStore> prefs);
 
     void SetInt(std::string_view key, int value) override;
     void SetBool(std::string_view key, bool value) override;

@@ -16,9 +16,9 @@ bool UsesCustomPromptRecents(const PlayerSecret& p) {
 }
 
 bool SameLevels(const LevelList& a, const LevelList& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LevelRef& x, const LevelRef& y) {
-        return x && y ? *x == *y : x == y;
-    });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const LevelRef& x, const LevelRef& y) { return x && y ? *x == *y : x == y; });
 }
 
 }  // namespace
@@ -37,7 +37,9 @@ std::string PlayerSecret::UuidOrDevice() const {
     return _uuid && !_uuid->empty() ? *_uuid : DeviceUniqueIdentifier();
 }
 
-int64_t PlayerSecret::SeedOrNow() const { return _seed < 0 ? LocalTicks::Now() : _seed; }
+int64_t PlayerSecret::SeedOrNow() const {
+    return _seed < 0 ? LocalTicks::Now() : _seed;
+}
 
 void PlayerSecret::SaveLastPlayTime() {
     lastTickPlayTime = std::max(lastTickPlayTime, startTickPlayTime);
@@ -56,12 +58,15 @@ int PlayerSecret::GetLevelCompletedCount() const {
 }
 
 bool PlayerSecret::IsFirstTimePlayLevel() {
-    if (std::find(listLevelPlay.begin(), listLevelPlay.end(), level) != listLevelPlay.end()) return false;
+    if (std::find(listLevelPlay.begin(), listLevelPlay.end(), level) != listLevelPlay.end())
+        return false;
     listLevelPlay.push_back(level);
     return true;
 }
 
-LevelStatus& PlayerSecret::GetLevelStatus(int32_t levelNumber) { return dictLevelStatus[levelNumber]; }
+LevelStatus& PlayerSecret::GetLevelStatus(int32_t levelNumber) {
+    return dictLevelStatus[levelNumber];
+}
 
 LevelList& PlayerSecret::GetListLevelRecent() {
     return UsesCustomPromptRecents(*this) ? listLevelRecentCustomPrompt : listLevelRecent;
@@ -74,11 +79,12 @@ const LevelList& PlayerSecret::GetListLevelRecent() const {
 bool PlayerSecret::operator==(const PlayerSecret& o) const {
     return lastTickPlayTime == o.lastTickPlayTime && startTickPlayTime == o.startTickPlayTime &&
            lastVersion == o.lastVersion && session == o.session && level == o.level &&
-           countPlayLevel == o.countPlayLevel && sessionStartLevel == o.sessionStartLevel && _uuid == o._uuid &&
-           isCompleteTut == o.isCompleteTut && totalRenderCount == o.totalRenderCount &&
-           listLevelPlay == o.listLevelPlay && _seed == o._seed && analyticsInstanceID == o.analyticsInstanceID &&
-           accessToken == o.accessToken && dictLevel == o.dictLevel && dictLevelStatus == o.dictLevelStatus &&
-           SameLevels(listLevelRecent, o.listLevelRecent) &&
+           countPlayLevel == o.countPlayLevel && sessionStartLevel == o.sessionStartLevel &&
+           _uuid == o._uuid && isCompleteTut == o.isCompleteTut &&
+           totalRenderCount == o.totalRenderCount && listLevelPlay == o.listLevelPlay &&
+           _seed == o._seed && analyticsInstanceID == o.analyticsInstanceID &&
+           accessToken == o.accessToken && dictLevel == o.dictLevel &&
+           dictLevelStatus == o.dictLevelStatus && SameLevels(listLevelRecent, o.listLevelRecent) &&
            SameLevels(listLevelRecentCustomPrompt, o.listLevelRecentCustomPrompt);
 }
 

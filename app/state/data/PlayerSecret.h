@@ -24,8 +24,8 @@ public:
     int64_t lastTickPlayTime = 0;   // local ticks of the save before the latest one
     int64_t startTickPlayTime = 0;  // local ticks of the latest save
     std::optional<std::string> lastVersion;
-    int32_t session = 0;            // loads of the record, that is application starts
-    int32_t level = 1;              // -1 while a typed prompt is played
+    int32_t session = 0;  // loads of the record, that is application starts
+    int32_t level = 1;    // -1 while a typed prompt is played
     int32_t countPlayLevel = 0;
     int32_t sessionStartLevel = 0;  // session at which the current level was first played
     std::optional<std::string> _uuid;
@@ -37,7 +37,7 @@ public:
     std::optional<std::string> accessToken;  // never log it
     std::map<int32_t, bool> dictLevel;       // levels whose result has been shown
     std::map<int32_t, LevelStatus> dictLevelStatus;
-    LevelList listLevelRecent;               // newest first
+    LevelList listLevelRecent;  // newest first
     LevelList listLevelRecentCustomPrompt;
 
     // ---- read-only values ----
@@ -63,7 +63,8 @@ public:
     bool IsFirstTimePlayLevel();
     // The entry for a level, made with both flags false when missing.
     LevelStatus& GetLevelStatus(int32_t levelNumber);
-    // listLevelRecentCustomPrompt when the login's custom-prompt home_tab is 1, else listLevelRecent.
+    // listLevelRecentCustomPrompt when the login's custom-prompt home_tab is 1, else
+    // listLevelRecent.
     LevelList& GetListLevelRecent();
     const LevelList& GetListLevelRecent() const;
 

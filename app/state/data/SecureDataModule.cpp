@@ -35,21 +35,29 @@ std::optional<float> ParseFloat(std::string_view text) {
 
 }  // namespace
 
-SecureDataModule::SecureDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs,
+SecureDataModule::SecureDataModule(std::shared_ptr<const IJsonService> json,
+                                   std::shared_ptr<eng::IPreferenceStore> prefs,
                                    const SecureValueStore::Secrets& secrets)
     : json_(std::move(json)), prefs_(std::move(prefs)), values_(secrets) {}
 
-void SecureDataModule::SetInt(std::string_view key, int value) { values_.Set(*prefs_, key, std::to_string(value)); }
+void SecureDataModule::SetInt(std::string_view key, int value) {
+    values_.Set(*prefs_, key, std::to_string(value));
+}
 
-void SecureDataModule::SetBool(std::string_view key, bool value) { SetInt(key, value ? 1 : 0); }
+void SecureDataModule::SetBool(std::string_view key, bool value) {
+    SetInt(key, value ? 1 : 0);
+}
 
 void SecureDataModule::SetFloat(std::string_view key, float value) {
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
+    auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value);  // shortest text that reads back exactly
     values_.Set(*prefs_, key, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
-void SecureDataModule::SetString(std::string_view key, std::string_view value) { values_.Set(*prefs_, key, value); }
+void SecureDataModule::SetString(std::string_view key, std::string_view value) {
+    values_.Set(*prefs_, key, value);
+}
 
 int SecureDataModule::GetInt(std::string_view key, int defaultValue) const {
     auto text = values_.Get(*prefs_, key);
@@ -74,13 +82,17 @@ std::string SecureDataModule::GetString(std::string_view key, std::string_view d
     return std::move(*text);
 }
 
-eng::PrefsSaveResult SecureDataModule::Save() { return prefs_->Save(); }
+eng::PrefsSaveResult SecureDataModule::Save() {
+    return prefs_->Save();
+}
 
 bool SecureDataModule::HasKey(std::string_view key) const {
     auto text = values_.Get(*prefs_, key);
     return text && !text->empty();
 }
 
-void SecureDataModule::DeleteKey(std::string_view key) { values_.Delete(*prefs_, key); }
+void SecureDataModule::DeleteKey(std::string_view key) {
+    values_.Delete(*prefs_, key);
+}
 
 }  // namespace Qor

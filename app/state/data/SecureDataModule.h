@@ -12,7 +12,8 @@ namespace Qor {
 
 class SecureDataModule final : public IDataService {
 public:
-    SecureDataModule(std::shared_ptr<const IJsonService> json, std::shared_ptr<eng::IPreferenceStore> prefs,
+    SecureDataModule(std::shared_ptr<const IJsonService> json,
+                     std::shared_ptr<eng::IPreferenceStore> prefs,
                      const SecureValueStore::Secrets& secrets);
 
     void SetInt(std::string_view key, int value) override;

@@ -14,8 +14,8 @@ struct CipherMaterial {
 
 CipherMaterial DeriveCipher(const SecureValueStore::Secrets& secrets) {
     // One run of 48 bytes: the key, then the IV.
-    crypto::Bytes derived = crypto::Pbkdf2HmacSha1(crypto::AsBytes(secrets.passPhraseValue), secrets.salt,
-                                                   SecureValueStore::kIterations, 48);
+    crypto::Bytes derived = crypto::Pbkdf2HmacSha1(crypto::AsBytes(secrets.passPhraseValue),
+                                                   secrets.salt, SecureValueStore::kIterations, 48);
     CipherMaterial m;
     std::copy(derived.begin(), derived.begin() + 32, m.key.begin());
     std::copy(derived.begin() + 32, derived.end(), m.iv.begin());
@@ -23,8 +23,8 @@ CipherMaterial DeriveCipher(const SecureValueStore::Secrets& secrets) {
 }
 
 std::string DeriveSuffix(const SecureValueStore::Secrets& secrets) {
-    crypto::Bytes derived = crypto::Pbkdf2HmacSha1(crypto::AsBytes(secrets.passPhraseKey), secrets.salt,
-                                                   SecureValueStore::kIterations, 16);
+    crypto::Bytes derived = crypto::Pbkdf2HmacSha1(crypto::AsBytes(secrets.passPhraseKey),
+                                                   secrets.salt, SecureValueStore::kIterations, 16);
     return eng::Base64Encode(derived);
 }
 
@@ -69,13 +69,16 @@ std::optional<std::string> SecureValueStore::Open(std::string_view stored) const
     return std::string(value);
 }
 
-void SecureValueStore::Set(eng::IPreferenceStore& prefs, std::string_view key, std::string_view value) const {
+void SecureValueStore::Set(eng::IPreferenceStore& prefs, std::string_view key,
+                           std::string_view value) const {
     prefs.SetString(StorageKey(key), Seal(value));
 }
 
-std::optional<std::string> SecureValueStore::Get(const eng::IPreferenceStore& prefs, std::string_view key) const {
+std::optional<std::string> SecureValueStore::Get(const eng::IPreferenceStore& prefs,
+                                                 std::string_view key) const {
     std::string storageKey = StorageKey(key);
-    if (!prefs.HasKey(storageKey) || prefs.TypeOf(storageKey) != eng::PrefType::String) return std::nullopt;
+    if (!prefs.HasKey(storageKey) || prefs.TypeOf(storageKey) != eng::PrefType::String)
+        return std::nullopt;
     return Open(prefs.GetString(storageKey));
 }
 

@@ -25,11 +25,12 @@ const EVP_CIPHER* AesMethod() {
 
 }  // namespace
 
-Bytes Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt, int iterations,
-                     size_t length) {
+Bytes Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt,
+                     int iterations, size_t length) {
     Bytes out(length);
-    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
-                          salt.data(), static_cast<int>(salt.size()), iterations, EVP_sha1(),
+    if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                          static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha1(),
                           static_cast<int>(length), out.data()) != 1) {
         throw std::runtime_error("PBKDF2 failed");
     }
@@ -39,13 +40,16 @@ Bytes Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t>
 std::array<uint8_t, 16> Md5(std::span<const uint8_t> data) {
     std::array<uint8_t, 16> digest{};
     unsigned int size = 0;
-    if (!Md5Method() || EVP_Digest(data.data(), data.size(), digest.data(), &size, Md5Method(), nullptr) != 1) {
+    if (!Md5Method() ||
+        EVP_Digest(data.data(), data.size(), digest.data(), &size, Md5Method(), nullptr) != 1) {
         throw std::runtime_error("MD5 is not available");
     }
     return digest;
 }
 
-std::string Md5Hex(std::span<const uint8_t> data) { return ToHex(Md5(data)); }
+std::string Md5Hex(std::span<const uint8_t> data) {
+    return ToHex(Md5(data));
+}
 
 Aes256Cbc::Aes256Cbc(std::span<const uint8_t, 32> key, std::span<const uint8_t, 16> iv) {
     std::copy(key.begin(), key.end(), key_.begin());
@@ -57,7 +61,8 @@ Bytes Aes256Cbc::Encrypt(std::span<const uint8_t> plain) const {
     Bytes out(plain.size() + 16);
     int n1 = 0, n2 = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), AesMethod(), nullptr, key_.data(), iv_.data()) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data(), &n1, plain.data(), static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &n1, plain.data(),
+                          static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), out.data() + n1, &n2) != 1) {
         throw std::runtime_error("AES encryption failed");
     }
@@ -73,7 +78,8 @@ std::optional<Bytes> Aes256Cbc::Decrypt(std::span<const uint8_t> cipher) const {
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), AesMethod(), nullptr, key_.data(), iv_.data()) != 1) {
         throw std::runtime_error("AES is not available");
     }
-    if (EVP_DecryptUpdate(ctx.get(), out.data(), &n1, cipher.data(), static_cast<int>(cipher.size())) != 1 ||
+    if (EVP_DecryptUpdate(ctx.get(), out.data(), &n1, cipher.data(),
+                          static_cast<int>(cipher.size())) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), out.data() + n1, &n2) != 1) {
         return std::nullopt;
     }

@@ -18,8 +18,8 @@ inline std::span<const uint8_t> AsBytes(std::string_view text) {
 }
 
 // PBKDF2 with HMAC-SHA1. Returns `length` bytes.
-Bytes Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt, int iterations,
-                     size_t length);
+Bytes Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt,
+                     int iterations, size_t length);
 
 std::array<uint8_t, 16> Md5(std::span<const uint8_t> data);
 // The digest as 32 lowercase hexadecimal digits.

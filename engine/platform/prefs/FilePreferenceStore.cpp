@@ -22,7 +22,9 @@ namespace {
 
 constexpr int kFormat = 1;
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 std::string UtcStamp() {
     std::time_t now = std::time(nullptr);
@@ -56,16 +58,21 @@ int FsyncRetry(int fd) {
 
 }  // namespace
 
-std::unique_ptr<FilePreferenceStore> FilePreferenceStore::Open(fs::path directory, std::string fileName) {
-    std::unique_ptr<FilePreferenceStore> store(new FilePreferenceStore(std::move(directory), std::move(fileName)));
+std::unique_ptr<FilePreferenceStore> FilePreferenceStore::Open(fs::path directory,
+                                                               std::string fileName) {
+    std::unique_ptr<FilePreferenceStore> store(
+        new FilePreferenceStore(std::move(directory), std::move(fileName)));
     store->LoadFromDisk();
     return store;
 }
 
 FilePreferenceStore::FilePreferenceStore(fs::path directory, std::string fileName)
-    : directory_(std::move(directory)), path_(directory_ / fileName), fileName_(std::move(fileName)) {}
+    : directory_(std::move(directory)),
+      path_(directory_ / fileName),
+      fileName_(std::move(fileName)) {}
 
-std::string FilePreferenceStore::Serialize(const std::map<std::string, Value, std::less<>>& values) {
+std::string FilePreferenceStore::Serialize(
+    const std::map<std::string, Value, std::less<>>& values) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::object();
     for (const auto& [key, value] : values) {
         nlohmann::ordered_json entry = nlohmann::ordered_json::object();
@@ -73,9 +80,12 @@ std::string FilePreferenceStore::Serialize(const std::map<std::string, Value, st
             entry["i"] = *i;
         } else if (auto* f = std::get_if<float>(&value)) {
             // JSON has no non-finite numbers; those are kept as their names.
-            if (std::isnan(*f)) entry["f"] = "nan";
-            else if (std::isinf(*f)) entry["f"] = *f > 0 ? "inf" : "-inf";
-            else entry["f"] = static_cast<double>(*f);
+            if (std::isnan(*f))
+                entry["f"] = "nan";
+            else if (std::isinf(*f))
+                entry["f"] = *f > 0 ? "inf" : "-inf";
+            else
+                entry["f"] = static_cast<double>(*f);
         } else {
             entry["s"] = std::get<std::string>(value);
         }
@@ -88,32 +98,40 @@ std::string FilePreferenceStore::Serialize(const std::map<std::string, Value, st
     return doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-bool FilePreferenceStore::Parse(std::string_view text, std::map<std::string, Value, std::less<>>& values) {
+bool FilePreferenceStore::Parse(std::string_view text,
+                                std::map<std::string, Value, std::less<>>& values) {
     values.clear();
     auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return false;
     auto format = doc.find("format");
-    if (format == doc.end() || !format->is_number_integer() || format->get<int64_t>() != kFormat) return false;
+    if (format == doc.end() || !format->is_number_integer() || format->get<int64_t>() != kFormat)
+        return false;
     auto entries = doc.find("values");
     if (entries == doc.end() || !entries->is_object()) return false;
     for (const auto& [key, entry] : entries->items()) {
         if (!entry.is_object() || entry.size() != 1) return false;
         if (auto i = entry.find("i"); i != entry.end()) {
             if (!i->is_number_integer()) return false;
-            int64_t v = i->is_number_unsigned() && i->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())
+            int64_t v = i->is_number_unsigned() &&
+                                i->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())
                             ? std::numeric_limits<int64_t>::max()
                             : i->get<int64_t>();
-            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+                return false;
             values.emplace(key, static_cast<int>(v));
         } else if (auto f = entry.find("f"); f != entry.end()) {
             if (f->is_number()) {
                 values.emplace(key, static_cast<float>(f->get<double>()));
             } else if (f->is_string()) {
                 const auto& name = f->get_ref<const std::string&>();
-                if (name == "nan") values.emplace(key, std::numeric_limits<float>::quiet_NaN());
-                else if (name == "inf") values.emplace(key, std::numeric_limits<float>::infinity());
-                else if (name == "-inf") values.emplace(key, -std::numeric_limits<float>::infinity());
-                else return false;
+                if (name == "nan")
+                    values.emplace(key, std::numeric_limits<float>::quiet_NaN());
+                else if (name == "inf")
+                    values.emplace(key, std::numeric_limits<float>::infinity());
+                else if (name == "-inf")
+                    values.emplace(key, -std::numeric_limits<float>::infinity());
+                else
+                    return false;
             } else {
                 return false;
             }
@@ -159,16 +177,18 @@ void FilePreferenceStore::LoadFromDisk() {
     }
     fs::rename(path_, aside, ec);
     if (ec) {
-        Log::Warning("prefs: " + path_.string() + " is not a readable store and could not be moved aside (" +
-                     ec.message() + "); starting empty, the next save replaces it");
+        Log::Warning("prefs: " + path_.string() +
+                     " is not a readable store and could not be moved aside (" + ec.message() +
+                     "); starting empty, the next save replaces it");
         return;
     }
     quarantined_ = aside;
-    Log::Warning("prefs: " + path_.string() + " is not a readable store; kept as " + aside.string() +
-                 ", starting empty");
+    Log::Warning("prefs: " + path_.string() + " is not a readable store; kept as " +
+                 aside.string() + ", starting empty");
 }
 
-template <class T> void FilePreferenceStore::Put(std::string_view key, T value) {
+template <class T>
+void FilePreferenceStore::Put(std::string_view key, T value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), Value(std::move(value)));
@@ -179,16 +199,22 @@ template <class T> void FilePreferenceStore::Put(std::string_view key, T value) 
     dirty_ = true;
 }
 
-void FilePreferenceStore::SetInt(std::string_view key, int value) { Put(key, value); }
+void FilePreferenceStore::SetInt(std::string_view key, int value) {
+    Put(key, value);
+}
 void FilePreferenceStore::SetFloat(std::string_view key, float value) {
     // NaN never equals itself; compare bits so re-setting NaN does not dirty the store.
     auto it = values_.find(key);
     if (it != values_.end()) {
-        if (auto* f = std::get_if<float>(&it->second); f && std::memcmp(f, &value, sizeof value) == 0) return;
+        if (auto* f = std::get_if<float>(&it->second);
+            f && std::memcmp(f, &value, sizeof value) == 0)
+            return;
     }
     Put(key, value);
 }
-void FilePreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+void FilePreferenceStore::SetString(std::string_view key, std::string_view value) {
+    Put(key, std::string(value));
+}
 
 int FilePreferenceStore::GetInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
@@ -204,14 +230,17 @@ float FilePreferenceStore::GetFloat(std::string_view key, float defaultValue) co
     return v ? *v : defaultValue;
 }
 
-std::string FilePreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+std::string FilePreferenceStore::GetString(std::string_view key,
+                                           std::string_view defaultValue) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::string(defaultValue);
     auto* v = std::get_if<std::string>(&it->second);
     return v ? *v : std::string(defaultValue);
 }
 
-bool FilePreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool FilePreferenceStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void FilePreferenceStore::DeleteKey(std::string_view key) {
     auto it = values_.find(key);

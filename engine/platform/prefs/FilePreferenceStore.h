@@ -59,7 +59,8 @@ public:
 private:
     FilePreferenceStore(std::filesystem::path directory, std::string fileName);
     void LoadFromDisk();
-    template <class T> void Put(std::string_view key, T value);
+    template <class T>
+    void Put(std::string_view key, T value);
 
     std::filesystem::path directory_;
     std::filesystem::path path_;

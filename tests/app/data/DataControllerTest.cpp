@@ -49,7 +49,9 @@ protected:
     DataController* data = nullptr;
     EventProbe* probe = nullptr;
 
-    DataControllerTest() { Qor::LocalTicks::SetSource([this] { return now; }); }
+    DataControllerTest() {
+        Qor::LocalTicks::SetSource([this] { return now; });
+    }
     ~DataControllerTest() override {
         Close();
         Qor::LocalTicks::SetSource(nullptr);
@@ -86,8 +88,9 @@ protected:
     PlayerSecret& Record() { return *Qor::Pool::Get<PlayerSecret>(); }
     // What is on disk now, read the way the next start reads it.
     std::optional<PlayerSecret> StoredRecord() {
-        Qor::SecureDataModule stored(std::make_shared<Qor::JsonService>(), eng::FilePreferenceStore::Open(dir.path()),
-                                     Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+        Qor::SecureDataModule stored(
+            std::make_shared<Qor::JsonService>(), eng::FilePreferenceStore::Open(dir.path()),
+            Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
         return stored.GetObject<PlayerSecret>(DataController::PLAYER_DATA_KEY);
     }
 };
@@ -175,7 +178,8 @@ TEST_F(DataControllerTest, AnAlteredStoredRecordStartsANewOne) {
     Close();
     {
         auto prefs = eng::FilePreferenceStore::Open(dir.path());
-        Qor::SecureValueStore values(Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+        Qor::SecureValueStore values(
+            Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
         std::string key = values.StorageKey(DataController::PLAYER_DATA_KEY);
         std::string text = prefs->GetString(key);
         ASSERT_FALSE(text.empty());
@@ -187,7 +191,8 @@ TEST_F(DataControllerTest, AnAlteredStoredRecordStartsANewOne) {
     Launch();
     EXPECT_EQ(Record().session, 1);
     EXPECT_EQ(Record().level, 1);
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), before) << "no message";
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), before)
+        << "no message";
 }
 
 TEST_F(DataControllerTest, AfterADebugResetNothingIsSavedAndTheNextStartIsNew) {
@@ -233,7 +238,9 @@ TEST_F(DataControllerTest, ServiceDataAndTheNewInstallFlagPersist) {
     serviceData->abVersionName = "AB_20220414_v2";
     serviceData->abVersion = "2";
     serviceData->timeCheckType = Qor::TimeCheckType::Mix;
-    serviceData->SetDictEventParam("level_start", [] { return std::map<std::string, std::string>{{"a", "b"}}; });
+    serviceData->SetDictEventParam("level_start", [] {
+        return std::map<std::string, std::string>{{"a", "b"}};
+    });
     Close();
 
     Launch();
@@ -260,7 +267,8 @@ TEST_F(DataControllerTest, InitEventsWaitForTheStartCallThenGoOutAtOnce) {
     app->Step();
     EXPECT_EQ(delivered(), (std::vector<std::string>{"Service.FIRST", "Service.SECOND"}));
     services->RaiseInitEvent("Service.THIRD");
-    EXPECT_EQ(delivered(), (std::vector<std::string>{"Service.FIRST", "Service.SECOND", "Service.THIRD"}));
+    EXPECT_EQ(delivered(),
+              (std::vector<std::string>{"Service.FIRST", "Service.SECOND", "Service.THIRD"}));
     app->RunFrames(3);
     EXPECT_EQ(delivered().size(), 3u) << "each queued event is raised once";
 }
@@ -280,7 +288,8 @@ TEST(ServicesControllerTest, AccessorsBindTheModulesOnFirstUse) {
     services.SaveData();
 
     auto prefs = eng::FilePreferenceStore::Open(dir.path());
-    Qor::SecureValueStore values(Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+    Qor::SecureValueStore values(
+        Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
     EXPECT_EQ(prefs->GetString("SERVER_TYPE"), "DEV");
     EXPECT_TRUE(prefs->HasKey(values.StorageKey("ServiceData")));
     EXPECT_EQ(values.Get(*prefs, "ServerUrl"), "http://127.0.0.1:9/helper/get_time_utc");

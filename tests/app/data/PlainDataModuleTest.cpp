@@ -83,12 +83,17 @@ TEST_F(PlainDataTest, ObjectsAreStoredAsJsonAndUnreadableTextGivesTheDefault) {
     EXPECT_EQ(back.level, 7);
     EXPECT_EQ(back.name, "seven");
 
-    const std::pair<const char*, std::string> unreadable[] = {
-        {"missing", ""}, {"empty", ""}, {"not json", "{level"}, {"null number", R"({"level":null})"}, {"null", "null"}};
+    const std::pair<const char*, std::string> unreadable[] = {{"missing", ""},
+                                                              {"empty", ""},
+                                                              {"not json", "{level"},
+                                                              {"null number", R"({"level":null})"},
+                                                              {"null", "null"}};
     for (const auto& [name, text] : unreadable) {
         SCOPED_TRACE(name);
-        if (std::string_view(name) == "missing") prefs->DeleteKey("obj");
-        else prefs->SetString("obj", text);
+        if (std::string_view(name) == "missing")
+            prefs->DeleteKey("obj");
+        else
+            prefs->SetString("obj", text);
         EXPECT_FALSE(data.GetObject<Sample>("obj").has_value());
         EXPECT_EQ(data.GetObject<Sample>("obj", Sample{42, std::nullopt}).level, 42);
     }

@@ -39,12 +39,13 @@ TEST_F(PlayerSecretTest, ANewRecordIsWrittenWithEveryMemberInOrderThenTheReadOnl
     PlayerSecret p;
     p._uuid = "u-1";
     p._seed = 5;
-    EXPECT_EQ(json.ToJson(p),
-              R"({"lastTickPlayTime":0,"startTickPlayTime":0,"lastVersion":null,"session":0,"level":1,)"
-              R"("countPlayLevel":0,"sessionStartLevel":0,"_uuid":"u-1","isCompleteTut":false,)"
-              R"("totalRenderCount":0,"listLevelPlay":[],"_seed":5,"analyticsInstanceID":null,)"
-              R"("accessToken":null,"dictLevel":{},"dictLevelStatus":{},"listLevelRecent":[],)"
-              R"("listLevelRecentCustomPrompt":[],"IsFirstTime":false,"LevelSessionCount":1,"uuid":"u-1","seed":5})");
+    EXPECT_EQ(
+        json.ToJson(p),
+        R"({"lastTickPlayTime":0,"startTickPlayTime":0,"lastVersion":null,"session":0,"level":1,)"
+        R"("countPlayLevel":0,"sessionStartLevel":0,"_uuid":"u-1","isCompleteTut":false,)"
+        R"("totalRenderCount":0,"listLevelPlay":[],"_seed":5,"analyticsInstanceID":null,)"
+        R"("accessToken":null,"dictLevel":{},"dictLevelStatus":{},"listLevelRecent":[],)"
+        R"("listLevelRecentCustomPrompt":[],"IsFirstTime":false,"LevelSessionCount":1,"uuid":"u-1","seed":5})");
 }
 
 TEST_F(PlayerSecretTest, AFullRecordReadsBackEqual) {
@@ -75,11 +76,13 @@ TEST_F(PlayerSecretTest, AFullRecordReadsBackEqual) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, p);
     EXPECT_EQ(json.ToJson(*back), text);
-    EXPECT_NE(text.find(R"("dictLevel":{"-1":false,"3":true,"1000":false})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("dictLevel":{"-1":false,"3":true,"1000":false})"), std::string::npos)
+        << text;
 }
 
 TEST_F(PlayerSecretTest, ReadingIgnoresTheReadOnlyValuesAndKeepsDefaultsForAbsentMembers) {
-    auto p = json.FromJson<PlayerSecret>(R"({"session":3,"uuid":"from-property","seed":9,"IsFirstTime":true,
+    auto p = json.FromJson<PlayerSecret>(
+        R"({"session":3,"uuid":"from-property","seed":9,"IsFirstTime":true,
                                              "LevelSessionCount":40,"unknown":{"x":1}})");
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->session, 3);
@@ -114,10 +117,10 @@ TEST_F(PlayerSecretTest, SaveLastPlayTimeKeepsTheLatestTwoSaveTimes) {
         int64_t last, start, now, wantLast, wantStart;
     };
     const Case cases[] = {
-        {0, 0, 100, 0, 100},       // first save
-        {0, 100, 200, 100, 200},   // the usual step
-        {300, 100, 200, 300, 300}, // never goes back
-        {100, 500, 200, 500, 500}, // the clock was set back
+        {0, 0, 100, 0, 100},        // first save
+        {0, 100, 200, 100, 200},    // the usual step
+        {300, 100, 200, 300, 300},  // never goes back
+        {100, 500, 200, 500, 500},  // the clock was set back
     };
     for (const auto& c : cases) {
         PlayerSecret p;
@@ -180,7 +183,7 @@ TEST_F(PlayerSecretTest, RecentListAndCompletedCountFollowTheSession) {
         {2, 1, 1, 1},             // custom-prompt recents
         {1, std::nullopt, 2, 4},  // no recent tab: results shown
         {1, 0, 2, 4},
-        {1, 1, 1, 1},             // home_tab 1 gives the recent tab too
+        {1, 1, 1, 1},  // home_tab 1 gives the recent tab too
     };
     for (const auto& c : cases) {
         game->uxVersion = c.uxVersion;

@@ -47,7 +47,8 @@ protected:
         return Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults());
     }
     Output Run(const std::string& args) {
-        std::string command = "'" + Tool() + "' --data-dir '" + dir.path().string() + "' " + args + " 2>&1";
+        std::string command =
+            "'" + Tool() + "' --data-dir '" + dir.path().string() + "' " + args + " 2>&1";
         Output out;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return out;
@@ -66,8 +67,11 @@ TEST_F(PrefsToolTest, ListShowsPlainKeysAndNamesTheSecureOnes) {
     EXPECT_EQ(out.code, 0) << out.text;
     EXPECT_NE(out.text.find("plain   SERVER_TYPE  string"), std::string::npos) << out.text;
     EXPECT_NE(out.text.find("plain   ServiceFirstTime  int"), std::string::npos) << out.text;
-    EXPECT_NE(out.text.find("secure  " + HashOf("PlayerData") + "  (PlayerData)"), std::string::npos) << out.text;
-    EXPECT_NE(out.text.find("secure  " + HashOf("ServerUrl") + "  (ServerUrl)"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("secure  " + HashOf("PlayerData") + "  (PlayerData)"),
+              std::string::npos)
+        << out.text;
+    EXPECT_NE(out.text.find("secure  " + HashOf("ServerUrl") + "  (ServerUrl)"), std::string::npos)
+        << out.text;
     EXPECT_EQ(out.text.find("tool-test"), std::string::npos) << "list shows no secure values";
 }
 
@@ -100,7 +104,8 @@ TEST_F(PrefsToolTest, DumpsPrettyPrintTheDecodedRecords) {
     EXPECT_NE(player.text.find("\"_uuid\": \"tool-test\""), std::string::npos) << player.text;
     auto services = Run("dump-services");
     EXPECT_EQ(services.code, 0) << services.text;
-    EXPECT_NE(services.text.find("\"abVersionName\": \"AB_20220414_v1\""), std::string::npos) << services.text;
+    EXPECT_NE(services.text.find("\"abVersionName\": \"AB_20220414_v1\""), std::string::npos)
+        << services.text;
 }
 
 TEST_F(PrefsToolTest, ADamagedValueIsReportedAsFailingItsCheck) {
@@ -133,7 +138,8 @@ TEST_F(PrefsToolTest, ResetPlayerStoresTheEmptyText) {
 
 TEST_F(PrefsToolTest, ConfigSelectsTheSecureStoreSettings) {
     auto other = dir.path() / "other.json";
-    sbtest::WriteFile(other, R"({"secureStore": {"passPhraseValue": "0123456789abcdef0123456789abcdef"}})");
+    sbtest::WriteFile(
+        other, R"({"secureStore": {"passPhraseValue": "0123456789abcdef0123456789abcdef"}})");
     auto out = Run("--config '" + other.string() + "' get --secure ServerUrl");
     EXPECT_EQ(out.code, 1) << out.text;
     EXPECT_NE(out.text.find("fails its check"), std::string::npos) << out.text;

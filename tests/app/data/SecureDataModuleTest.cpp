@@ -20,7 +20,9 @@ using Qor::SecureDataModule;
 using Qor::SecureValueStore;
 namespace crypto = eng::crypto;
 
-SecureValueStore::Secrets DefaultSecrets() { return SecureValueStore::Secrets::From(DeploymentSettings::Defaults()); }
+SecureValueStore::Secrets DefaultSecrets() {
+    return SecureValueStore::Secrets::From(DeploymentSettings::Defaults());
+}
 
 struct SecureDataTest : ::testing::Test {
     sbtest::ScratchDir dir;
@@ -31,7 +33,8 @@ struct SecureDataTest : ::testing::Test {
 
     std::unique_ptr<SecureDataModule> Reopen() {
         EXPECT_TRUE(data.Save());
-        return std::make_unique<SecureDataModule>(json, eng::FilePreferenceStore::Open(dir.path()), DefaultSecrets());
+        return std::make_unique<SecureDataModule>(json, eng::FilePreferenceStore::Open(dir.path()),
+                                                  DefaultSecrets());
     }
     // Puts raw text where the secure store keeps `key`.
     void StoreRaw(std::string_view key, std::string_view raw) {
@@ -68,24 +71,39 @@ TEST_F(SecureDataTest, StoredFormMatchesTheKnownVectors) {
 
 TEST_F(SecureDataTest, EveryTypeRoundTripsThroughTheFile) {
     const int ints[] = {0, 1, -1, 42, INT_MIN, INT_MAX};
-    const float floats[] = {0.0f, -0.0f, 0.1f, 1e-7f, -3.5f, std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity()};
-    const std::string texts[] = {"a", "h\xC3\xA9llo \xF0\x9F\x8E\xA8", std::string(20 * 1024, 'x'),
-                                 "0123456789abcdef0123456789abcdef", "{\"level\":3}", std::string("nul\0inside", 10)};
+    const float floats[] = {0.0f,
+                            -0.0f,
+                            0.1f,
+                            1e-7f,
+                            -3.5f,
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::infinity()};
+    const std::string texts[] = {"a",
+                                 "h\xC3\xA9llo \xF0\x9F\x8E\xA8",
+                                 std::string(20 * 1024, 'x'),
+                                 "0123456789abcdef0123456789abcdef",
+                                 "{\"level\":3}",
+                                 std::string("nul\0inside", 10)};
     for (size_t i = 0; i < std::size(ints); ++i) data.SetInt("int" + std::to_string(i), ints[i]);
-    for (size_t i = 0; i < std::size(floats); ++i) data.SetFloat("float" + std::to_string(i), floats[i]);
-    for (size_t i = 0; i < std::size(texts); ++i) data.SetString("text" + std::to_string(i), texts[i]);
+    for (size_t i = 0; i < std::size(floats); ++i)
+        data.SetFloat("float" + std::to_string(i), floats[i]);
+    for (size_t i = 0; i < std::size(texts); ++i)
+        data.SetString("text" + std::to_string(i), texts[i]);
     data.SetBool("yes", true);
     data.SetBool("no", false);
     data.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
 
     auto back = Reopen();
-    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(back->GetInt("int" + std::to_string(i), 5), ints[i]);
+    for (size_t i = 0; i < std::size(ints); ++i)
+        EXPECT_EQ(back->GetInt("int" + std::to_string(i), 5), ints[i]);
     for (size_t i = 0; i < std::size(floats); ++i) {
         float got = back->GetFloat("float" + std::to_string(i), 5.0f);
-        EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0) << floats[i] << " came back as " << got;
+        EXPECT_EQ(std::memcmp(&got, &floats[i], sizeof got), 0)
+            << floats[i] << " came back as " << got;
     }
-    for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(back->GetString("text" + std::to_string(i), "d"), texts[i]);
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(back->GetString("text" + std::to_string(i), "d"), texts[i]);
     EXPECT_TRUE(back->GetBool("yes", false));
     EXPECT_FALSE(back->GetBool("no", true));
     EXPECT_TRUE(std::isnan(back->GetFloat("nan", 0.0f)));
@@ -135,7 +153,8 @@ TEST_F(SecureDataTest, DamagedOrAlteredValuesReadAsAbsent) {
         {"no digest", EncryptRaw("a plain text that has no digest on its end")},
         {"shorter than a digest", EncryptRaw("0123456789abcdef")},
         {"digest in upper case", EncryptRaw("v" + upperDigest)},
-        {"digest only of the empty text", EncryptRaw(crypto::Md5Hex(crypto::AsBytes("")).substr(1))},
+        {"digest only of the empty text",
+         EncryptRaw(crypto::Md5Hex(crypto::AsBytes("")).substr(1))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +185,8 @@ TEST_F(SecureDataTest, ValuesFromOtherSecretsAreNotReadable) {
     data.SetString("k", "mine");
     auto otherSettings = DeploymentSettings::Defaults();
     otherSettings.securePassPhraseValue = "00000000000000000000000000000000";
-    SecureDataModule sameKeysOtherCipher(json, prefs, SecureValueStore::Secrets::From(otherSettings));
+    SecureDataModule sameKeysOtherCipher(json, prefs,
+                                         SecureValueStore::Secrets::From(otherSettings));
     EXPECT_EQ(sameKeysOtherCipher.values().StorageKey("k"), data.values().StorageKey("k"));
     EXPECT_FALSE(sameKeysOtherCipher.HasKey("k"));
 
@@ -185,10 +205,17 @@ TEST_F(SecureDataTest, NumbersAreReadByParsingTheirText) {
         bool asBool;  // with default false
     };
     const Case cases[] = {
-        {"42", 42, 42.0f, true},     {"-7", -7, -7.0f, true},       {" 12 ", 12, 12.0f, true},
-        {"+5", 5, 5.0f, true},       {"0", 0, 0.0f, false},         {"7", 7, 7.0f, true},
-        {"-1", -1, -1.0f, false},    {"1.5", -99, 1.5f, false},     {"12abc", -99, -99.0f, false},
-        {"abc", -99, -99.0f, false}, {"99999999999", -99, 99999999999.0f, false},
+        {"42", 42, 42.0f, true},
+        {"-7", -7, -7.0f, true},
+        {" 12 ", 12, 12.0f, true},
+        {"+5", 5, 5.0f, true},
+        {"0", 0, 0.0f, false},
+        {"7", 7, 7.0f, true},
+        {"-1", -1, -1.0f, false},
+        {"1.5", -99, 1.5f, false},
+        {"12abc", -99, -99.0f, false},
+        {"abc", -99, -99.0f, false},
+        {"99999999999", -99, 99999999999.0f, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -60,7 +60,8 @@ TEST(DeploymentSettingsTest, ABadFileIsAClearErrorNamingTheMember) {
         {R"({"internetProbeUrl": "127.0.0.1/api/health"})", "internetProbeUrl"},
         {R"({"locationUrl": "http://a b/"})", "locationUrl"},
         {R"({"secureStore": {"passPhraseKey": "abc"}})", "secureStore.passPhraseKey"},
-        {R"({"secureStore": {"passPhraseValue": "zz1e9c04d7a3f2681ce0b94a73d5f218"}})", "secureStore.passPhraseValue"},
+        {R"({"secureStore": {"passPhraseValue": "zz1e9c04d7a3f2681ce0b94a73d5f218"}})",
+         "secureStore.passPhraseValue"},
         {R"({"secureStore": {"salt": "00010203"}})", "secureStore.salt"},
         {R"({"secureStore": {"salt": 1234}})", "secureStore.salt"},
         {R"({"secureStore": []})", "secureStore"},
@@ -112,7 +113,8 @@ TEST(DeploymentSettingsTest, ConfigOptionLoadsTheFileOrReportsIt) {
     const char* absent[] = {"prog", "--config", missing.c_str()};
     std::string error = Qor::ApplyConfigOption(3, absent);
     EXPECT_NE(error.find(missing), std::string::npos) << error;
-    EXPECT_EQ(DeploymentSettings::Current().baseUrlDev, "https://dev.example.test") << "a bad file changes nothing";
+    EXPECT_EQ(DeploymentSettings::Current().baseUrlDev, "https://dev.example.test")
+        << "a bad file changes nothing";
 }
 
 }  // namespace

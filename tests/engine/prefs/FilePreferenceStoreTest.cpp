@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tests/engine/prefs/PrefsTestUtil.h"
@@ -52,12 +52,17 @@ TEST_F(PrefsStoreTest, EveryTypeSurvivesSaveAndReopen) {
     {
         auto store = FilePreferenceStore::Open(dir.path());
         for (const auto& c : cases) {
-            std::visit([&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, int>) store->SetInt(c.key, v);
-                else if constexpr (std::is_same_v<T, float>) store->SetFloat(c.key, v);
-                else store->SetString(c.key, v);
-            }, c.value);
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, int>)
+                        store->SetInt(c.key, v);
+                    else if constexpr (std::is_same_v<T, float>)
+                        store->SetFloat(c.key, v);
+                    else
+                        store->SetString(c.key, v);
+                },
+                c.value);
         }
         ASSERT_TRUE(store->Save());
     }
@@ -211,7 +216,8 @@ TEST_F(PrefsStoreTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(store->Keys().empty());
         ASSERT_FALSE(store->quarantinedPath().empty());
         EXPECT_EQ(store->quarantinedPath().filename().string().rfind("prefs.json.corrupt-", 0), 0u);
-        EXPECT_EQ(ReadFile(store->quarantinedPath()), c.content) << "the damaged file is kept as it was";
+        EXPECT_EQ(ReadFile(store->quarantinedPath()), c.content)
+            << "the damaged file is kept as it was";
         EXPECT_FALSE(std::filesystem::exists(local.path() / "prefs.json"));
         EXPECT_EQ(caseLog.Count(eng::LogLevel::Warning), 1);
 

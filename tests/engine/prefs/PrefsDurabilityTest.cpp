@@ -25,7 +25,8 @@ using sbtest::ScratchDir;
 constexpr int kChildSkipped = 77;
 
 // Runs `body` in a child and returns its exit code (or 128 + signal).
-template <class F> int RunInChild(F body) {
+template <class F>
+int RunInChild(F body) {
     pid_t pid = ::fork();
     if (pid == 0) {
         int code = body();
@@ -66,7 +67,8 @@ struct PrefsDurabilityTest : ::testing::Test {
 
     void ExpectOldFileIntact() {
         EXPECT_EQ(ReadFile(dir.path() / "prefs.json"), oldBytes);
-        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"prefs.json"})) << "no temporary file is left";
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"prefs.json"}))
+            << "no temporary file is left";
         auto store = FilePreferenceStore::Open(dir.path());
         EXPECT_EQ(store->GetString("old"), "the previous record");
         EXPECT_FALSE(store->HasKey("new"));
@@ -92,7 +94,8 @@ TEST_F(PrefsDurabilityTest, AReadOnlyDirectoryLeavesThePreviousFileIntact) {
     int code = RunInChild([&] {
         // Root writes anywhere; the child gives its rights up to see what a user sees.
         if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return kChildSkipped;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return kChildSkipped;
         }
         if (::access(dir.path().c_str(), W_OK) == 0) return kChildSkipped;
         return SaveMustFail(dir.path());
@@ -120,7 +123,8 @@ std::string RecordFor(int generation) {
         store->SetString("record", RecordFor(generation));
         store->SetInt("generation", generation);
         if (!store->Save()) ::_exit(3);
-        if (::write(ackFd, &generation, sizeof generation) != sizeof generation) ::_exit(4);  // parent gone
+        if (::write(ackFd, &generation, sizeof generation) != sizeof generation)
+            ::_exit(4);  // parent gone
     }
     ::_exit(0);
 }
@@ -152,7 +156,8 @@ TEST(PrefsCrashTest, KillingASaveAtAnyMomentLeavesTheOldOrTheNewRecord) {
             lastAcked = got;
         }
         volatile uint64_t spin = 0;
-        for (uint64_t n = std::uniform_int_distribution<uint64_t>(0, 400000)(rng); n > 0; --n) spin = spin + 1;
+        for (uint64_t n = std::uniform_int_distribution<uint64_t>(0, 400000)(rng); n > 0; --n)
+            spin = spin + 1;
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -162,16 +167,19 @@ TEST(PrefsCrashTest, KillingASaveAtAnyMomentLeavesTheOldOrTheNewRecord) {
         ::close(fds[0]);
 
         auto store = FilePreferenceStore::Open(dir.path());
-        ASSERT_TRUE(store->quarantinedPath().empty()) << "kill " << kill << " left a store that does not load";
+        ASSERT_TRUE(store->quarantinedPath().empty())
+            << "kill " << kill << " left a store that does not load";
         int generation = store->GetInt("generation", 0);
         // The save under way when the kill came may or may not have landed; nothing else.
         ASSERT_GE(generation, lastAcked) << "kill " << kill << " lost a finished save";
         ASSERT_LE(generation, lastAcked + 1) << "kill " << kill;
         if (generation > 0) {
-            ASSERT_EQ(store->GetString("record"), RecordFor(generation)) << "kill " << kill << " mixed two saves";
+            ASSERT_EQ(store->GetString("record"), RecordFor(generation))
+                << "kill " << kill << " mixed two saves";
         }
         lastAcked = generation;
-        for (const auto& name : dir.Entries()) ASSERT_EQ(name, "prefs.json") << "after kill " << kill;
+        for (const auto& name : dir.Entries())
+            ASSERT_EQ(name, "prefs.json") << "after kill " << kill;
     }
     EXPECT_GT(lastAcked, 0) << "no save ever completed";
     EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0);
