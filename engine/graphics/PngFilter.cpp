@@ -111,7 +111,29 @@ uint64_t ScoreRaw(const uint8_t* row, size_t n) {
     return score;
 }
 
+// Bytes that differ from the same channel of the pixel to their left.
+size_t CountChanges(const uint8_t* row, size_t n, int bpp) {
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i acc = _mm_setzero_si128();
+    size_t i = static_cast<size_t>(bpp);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+        // 1 in every byte that differs, summed in two 64-bit lanes.
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(x, a), one), _mm_setzero_si128()));
+    }
+    size_t changes = static_cast<size_t>(Lanes(acc));
+    for (; i < n; ++i) changes += row[i] != row[i - bpp];
+    return changes;
+}
+
 #else
+
+size_t CountChanges(const uint8_t* row, size_t n, int bpp) {
+    size_t changes = 0;
+    for (size_t i = static_cast<size_t>(bpp); i < n; ++i) changes += row[i] != row[i - bpp];
+    return changes;
+}
 
 uint64_t ScoreRaw(const uint8_t* row, size_t n) {
     uint64_t score = 0;
@@ -147,6 +169,13 @@ FilterType FilterRowAdaptive(const uint8_t* cur, const uint8_t* prev, size_t n, 
         out[0] = static_cast<uint8_t>(FilterType::Up);
         std::memset(out + 1, 0, n);
         return FilterType::Up;
+    }
+    // A row made of runs of one colour (a blank canvas crossed by strokes) compresses best as it
+    // is: deflate repeats the runs and the rows above. Differences would break them up.
+    if (n > static_cast<size_t>(bpp) && CountChanges(cur, n, bpp) * 2 < n) {
+        out[0] = static_cast<uint8_t>(FilterType::None);
+        std::memcpy(out + 1, cur, n);
+        return FilterType::None;
     }
     FilterType best = FilterType::None;
     const uint8_t* bestBytes = cur;

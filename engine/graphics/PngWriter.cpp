@@ -11,6 +11,10 @@
 #include "engine/graphics/DeflateJoin.h"
 #include "engine/graphics/PngFilter.h"
 #include "engine/jobs/JobPool.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 
 namespace eng {
@@ -70,7 +74,19 @@ libdeflate_compressor* ThreadCompressor(int level) {
 const uint8_t* OutputRow(const Layout& l, int y, uint8_t* pack) {
     const uint8_t* src = l.pixels + static_cast<size_t>(y) * l.stride;
     if (l.inBpp == l.outBpp) return src;
-    for (int x = 0; x < l.width; ++x) {  // RGBA8 -> RGB
+    // RGBA8 -> RGB. The vector loop stores 8 bytes for every 6 it writes: pack has 2 bytes of slack.
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i rgb = _mm_set1_epi64x(0x0000000000FFFFFFll), shifted = _mm_set1_epi64x(0x0000FFFFFF000000ll);
+    for (; x + 4 <= l.width; x += 4) {
+        // Per 64-bit half (two pixels): the first pixel's RGB, then the second's right after it.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
+        const __m128i t = _mm_or_si128(_mm_and_si128(v, rgb), _mm_and_si128(_mm_srli_epi64(v, 8), shifted));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pack + 3 * x), t);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pack + 3 * x + 6), _mm_unpackhi_epi64(t, t));
+    }
+#endif
+    for (; x < l.width; ++x) {
         pack[3 * x] = src[4 * x];
         pack[3 * x + 1] = src[4 * x + 1];
         pack[3 * x + 2] = src[4 * x + 2];
@@ -81,10 +97,11 @@ const uint8_t* OutputRow(const Layout& l, int y, uint8_t* pack) {
 // Filters rows [y0, y1) into out, (rowBytes + 1) bytes per row.
 void FilterRows(const Layout& l, int y0, int y1, PngFilterChoice choice, uint8_t* out) {
     const size_t n = l.rowBytes;
-    std::vector<uint8_t> work(5 * n);  // zero row, two packing rows, two adaptive trial rows
+    // zero row, two packing rows (with slack for the packing loop), two adaptive trial rows
+    std::vector<uint8_t> work(5 * n + 16);
     uint8_t* zero = work.data();
-    uint8_t* pack[2] = {work.data() + n, work.data() + 2 * n};
-    uint8_t* trial = work.data() + 3 * n;
+    uint8_t* pack[2] = {work.data() + n, work.data() + 2 * n + 8};
+    uint8_t* trial = work.data() + 3 * n + 16;
     // Packed rows alternate between the two buffers; the row above a strip starts in the second.
     const uint8_t* prev = y0 == 0 ? zero : OutputRow(l, y0 - 1, pack[1]);
     for (int y = y0; y < y1; ++y) {

@@ -19,8 +19,8 @@
 namespace eng {
 
 enum class PngThreading { Serial, JobPool };
-// Adaptive chooses per row among None, Sub, Up and Paeth; the others force one filter for every
-// row (for tests and comparisons).
+// Adaptive chooses per row among None, Sub, Up and Paeth (engine/graphics/PngFilter.h says how);
+// the others force one filter for every row (for tests and comparisons).
 enum class PngFilterChoice { Adaptive, None, Sub, Up, Average, Paeth };
 // Drop writes RGB from RGBA8 input (a capture has no alpha); Keep writes what the input has.
 enum class PngAlpha { Keep, Drop };

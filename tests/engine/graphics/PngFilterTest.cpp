@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
-#include <string_view>
 
 namespace {
 
@@ -61,51 +61,49 @@ TEST(PngFilter, VectorAndScalarFiltersAgreeAndInvert) {
     }
 }
 
-TEST(PngFilter, AdaptiveChoosesTheSmallestScore) {
+TEST(PngFilter, AdaptiveKeepsRunsAndOtherwiseTakesTheSmallestScore) {
     struct Case {
         const char* what;
         std::vector<uint8_t> cur, prev;
-        FilterType expected;
+        std::optional<FilterType> expected;  // nullopt: the smallest score decides
     };
-    std::vector<uint8_t> ramp(24), stripes(24), white(24, 255), black(24, 0);
+    std::vector<uint8_t> ramp(24), ramp2(24), white(24, 255);
     for (int i = 0; i < 24; ++i) {
-        ramp[i] = static_cast<uint8_t>(i / 3 * 10);
-        stripes[i] = static_cast<uint8_t>(i % 2 ? 200 : 0);
+        ramp[i] = static_cast<uint8_t>(i / 3 * 10 + i % 3);
+        ramp2[i] = static_cast<uint8_t>(i / 3 * 11 + 5);
     }
-    std::vector<uint8_t> rampPlus7 = ramp;
-    for (auto& v : rampPlus7) v = static_cast<uint8_t>(v + 7);
-    const Case cases[] = {
+    std::vector<uint8_t> crossed = white;  // a blank row crossed by one stroke, two pixels wide
+    for (int i = 9; i < 15; ++i) crossed[i] = static_cast<uint8_t>(40 + i);
+    std::vector<Case> cases = {
         {"equal to the row above", ramp, ramp, FilterType::Up},
-        {"flat colour under a ramp", white, ramp, FilterType::Sub},
-        {"the row above, brighter", rampPlus7, ramp, FilterType::Up},
-        {"black under stripes", black, stripes, FilterType::None},
+        {"blank under a ramp", white, ramp, FilterType::None},
+        {"blank crossed by a stroke", crossed, white, FilterType::None},
+        {"ramp under another ramp", ramp, ramp2, std::nullopt},
     };
-    const FilterType order[] = {FilterType::None, FilterType::Sub, FilterType::Up, FilterType::Paeth};
     std::mt19937 rng(8);
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    for (int i = 0; i < 50; ++i) {  // plus rows with no obvious winner
+    for (int i = 0; i < 50; ++i) {  // rows without runs and no obvious winner
         std::vector<uint8_t> cur(48), prev(48);
         for (size_t k = 0; k < cur.size(); ++k) {
             cur[k] = static_cast<uint8_t>(k * (rng() % 5) + rng() % 20);
             prev[k] = static_cast<uint8_t>(k * (rng() % 5) + rng() % 20);
         }
-        all.push_back({"random", cur, prev, FilterType::None});
+        size_t changes = 0;
+        for (size_t k = 3; k < cur.size(); ++k) changes += cur[k] != cur[k - 3];
+        if (changes * 2 >= cur.size()) cases.push_back({"random", cur, prev, std::nullopt});
     }
-    for (const Case& c : all) {
+    ASSERT_GT(cases.size(), 30u);
+    const FilterType order[] = {FilterType::None, FilterType::Sub, FilterType::Up, FilterType::Paeth};
+    for (const Case& c : cases) {
         const size_t n = c.cur.size();
         std::vector<uint8_t> out(n + 1), scratch(2 * n), tmp(n);
         const FilterType chosen = eng::png::FilterRowAdaptive(c.cur.data(), c.prev.data(), n, 3, out.data(), scratch.data());
-        // The first of the candidates with the smallest score.
-        FilterType best = FilterType::None;
+        FilterType best = FilterType::None;  // the first candidate with the smallest score
         uint64_t bestScore = UINT64_MAX;
         for (FilterType t : order) {
             const uint64_t score = eng::png::ApplyFilterScalar(t, c.cur.data(), c.prev.data(), n, 3, tmp.data());
             if (score < bestScore) best = t, bestScore = score;
         }
-        EXPECT_EQ(chosen, best) << c.what;
-        if (std::string_view(c.what) != "random") {
-            EXPECT_EQ(chosen, c.expected) << c.what;
-        }
+        EXPECT_EQ(chosen, c.expected.value_or(best)) << c.what;
         EXPECT_EQ(out[0], static_cast<uint8_t>(chosen)) << c.what;
         const std::vector<uint8_t> filtered(out.begin() + 1, out.end());
         EXPECT_EQ(Unfilter(chosen, filtered, c.prev, 3), c.cur) << c.what;

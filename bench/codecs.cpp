@@ -1,0 +1,218 @@
+// Picture codecs on the capture hot path and the decoders, side by side in one run:
+//  - capture of a 512 x 512 canvas (white, ~30 anti-aliased coloured strokes) as a PNG data URL
+//    (pack RGB + PNG + Base64 + prefix): ours on one thread and on the job pool, against libpng
+//    at its defaults (zlib level 6, adaptive filters) with a plain one-character-at-a-time Base64;
+//  - JPEG (quality 90) and PNG (a sketch and a photo-like picture) decoding of 512 x 512 into RGBA8.
+// Medians over 5 repetitions unless --benchmark_repetitions says otherwise; a summary with the
+// sizes, speed-ups and targets follows the table.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/graphics/DataUrl.h"
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/JpegEncoder.h"
+#include "engine/graphics/PngDataUrl.h"
+#include "engine/graphics/PngWriter.h"
+#include "engine/jobs/JobPool.h"
+#include "tests/engine/graphics/Pictures.h"
+
+namespace {
+
+constexpr int kSize = 512;
+
+// The paint canvas as the capture reads it: RGBA8, opaque.
+const std::shared_ptr<eng::Texture>& Canvas() {
+    static const std::shared_ptr<eng::Texture> canvas = [] {
+        const sbtest::Picture sketch = sbtest::SketchPicture(kSize, kSize, eng::PixelFormat::RGB24, 30);
+        std::vector<uint8_t> rgba(static_cast<size_t>(kSize) * kSize * 4);
+        for (size_t i = 0; i < static_cast<size_t>(kSize) * kSize; ++i) {
+            std::memcpy(&rgba[i * 4], &sketch.pixels[i * 3], 3);
+            rgba[i * 4 + 3] = 255;
+        }
+        return eng::Texture::FromPixels(kSize, kSize, eng::PixelFormat::RGBA8, std::move(rgba));
+    }();
+    return canvas;
+}
+
+// --- the baseline: libpng defaults and a plain Base64 -------------------------------------------
+
+std::string PlainBase64(const std::vector<uint8_t>& bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (uint8_t b : bytes) {
+        bits = (bits << 8) | b;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out += alphabet[(bits >> count) & 63];
+        }
+    }
+    if (count > 0) out += alphabet[(bits << (6 - count)) & 63];
+    while (out.size() % 4) out += '=';
+    return out;
+}
+
+std::vector<uint8_t> LibpngEncode(const uint8_t* rgb, int width, int height) {
+    std::vector<uint8_t> file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+std::string BaselineCapture(const eng::Texture& canvas, size_t* pngSize) {
+    const int w = canvas.width(), h = canvas.height();
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    const uint8_t* src = canvas.data();
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) std::memcpy(&rgb[i * 3], &src[i * 4], 3);
+    const std::vector<uint8_t> png = LibpngEncode(rgb.data(), w, h);
+    *pngSize = png.size();
+    return "data:image/png;base64," + PlainBase64(png);
+}
+
+// --- the benchmarks -----------------------------------------------------------------------------
+
+std::map<std::string, size_t> g_pngSizes;
+
+void Capture_LibpngDefault(benchmark::State& state) {
+    size_t size = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(BaselineCapture(*Canvas(), &size));
+    g_pngSizes["libpng"] = size;
+    state.counters["png_bytes"] = static_cast<double>(size);
+}
+
+void CaptureOurs(benchmark::State& state, eng::PngThreading threading, const char* key) {
+    std::string url;
+    for (auto _ : state) {
+        url = eng::EncodePngDataUrl(*Canvas(), threading);
+        benchmark::DoNotOptimize(url.data());
+    }
+    const size_t size = eng::DecodeDataUrlPayload(url).value_or(std::vector<uint8_t>{}).size();
+    g_pngSizes[key] = size;
+    state.counters["png_bytes"] = static_cast<double>(size);
+}
+void Capture_OursOneThread(benchmark::State& state) { CaptureOurs(state, eng::PngThreading::Serial, "serial"); }
+void Capture_OursJobPool(benchmark::State& state) { CaptureOurs(state, eng::PngThreading::JobPool, "pool"); }
+
+void DecodeBytes(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+    for (auto _ : state) {
+        auto image = eng::DecodeImage(bytes, eng::PixelFormat::RGBA8);
+        if (!image.ok()) state.SkipWithError(image.error.c_str());
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
+void Decode_Jpeg512Q90(benchmark::State& state) {
+    static const auto jpeg = [] {
+        const auto photo = sbtest::PhotoPicture(kSize, kSize, eng::PixelFormat::RGB24);
+        return eng::EncodeJpeg(photo.pixels.data(), kSize, kSize, eng::PixelFormat::RGB24, 0, {.quality = 90});
+    }();
+    DecodeBytes(state, jpeg);
+}
+void Decode_Png512Sketch(benchmark::State& state) {
+    static const auto png = eng::EncodePng(*Canvas(), {.alpha = eng::PngAlpha::Drop});
+    DecodeBytes(state, png);
+}
+void Decode_Png512Photo(benchmark::State& state) {
+    static const auto png = [] {
+        const auto photo = sbtest::PhotoPicture(kSize, kSize, eng::PixelFormat::RGB24);
+        return eng::EncodePng(photo.pixels.data(), kSize, kSize, eng::PixelFormat::RGB24);
+    }();
+    DecodeBytes(state, png);
+}
+
+BENCHMARK(Capture_LibpngDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK(Capture_OursOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(Capture_OursJobPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Decode_Jpeg512Q90)->Unit(benchmark::kMillisecond);
+BENCHMARK(Decode_Png512Sketch)->Unit(benchmark::kMillisecond);
+BENCHMARK(Decode_Png512Photo)->Unit(benchmark::kMillisecond);
+
+// Keeps the median (or, without repetitions, the only) real time of each benchmark.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && !ms.count(run.run_name.function_name)))
+                ms[run.run_name.function_name] = run.GetAdjustedRealTime();  // in the benchmark's unit (ms)
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintSummary(const SummaryReporter& r) {
+    auto get = [&](const char* name) {
+        auto it = r.ms.find(name);
+        return it == r.ms.end() ? 0.0 : it->second;
+    };
+    const double base = get("Capture_LibpngDefault"), one = get("Capture_OursOneThread"), pool = get("Capture_OursJobPool");
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("\n");
+    if (base > 0) {
+        std::printf("Capture of a %d x %d sketch as a PNG data URL (medians)\n", kSize, kSize);
+        std::printf("  libpng default + plain Base64 : %7.3f ms  %7zu PNG bytes\n", base, g_pngSizes["libpng"]);
+    }
+    if (base > 0 && one > 0)
+        std::printf("  ours, one thread              : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target >= 4x), size %.3fx (target <= 1.1x)\n",
+                    one, g_pngSizes["serial"], base / one, double(g_pngSizes["serial"]) / g_pngSizes["libpng"]);
+    if (base > 0 && pool > 0)
+        std::printf("  ours, job pool (%2zu workers)   : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target >= 8x on 4+ cores; %u here), size %.3fx\n",
+                    eng::JobPool::Shared().workerCount(), pool, g_pngSizes["pool"], base / pool, cores,
+                    double(g_pngSizes["pool"]) / g_pngSizes["libpng"]);
+    const double jpeg = get("Decode_Jpeg512Q90"), sketch = get("Decode_Png512Sketch"), photo = get("Decode_Png512Photo");
+    if (jpeg > 0 || sketch > 0 || photo > 0) std::printf("Decoding %d x %d into RGBA8 (medians)\n", kSize, kSize);
+    if (jpeg > 0) std::printf("  JPEG quality 90 : %6.3f ms (target <= 2.5 ms: %s)\n", jpeg, jpeg <= 2.5 ? "met" : "missed");
+    if (sketch > 0) std::printf("  PNG sketch      : %6.3f ms\n", sketch);
+    if (photo > 0) std::printf("  PNG photo-like  : %6.3f ms\n", photo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5", aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions);
+        args.push_back(aggregatesOnly);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
