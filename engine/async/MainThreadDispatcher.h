@@ -1,22 +1,52 @@
 #pragma once
 // Work handed to the main thread from anywhere; run in the frame loop's async phase, in the order
-// it was posted. Post is thread-safe; Pump runs on the main thread only.
+// it was posted. Post is thread-safe; Pump runs on the main thread only. Owned by the
+// Application.
+//
+//   auto poster = app.dispatcher().poster();         // copy it to a worker thread
+//   std::thread([poster] { poster.Post([] { /* main thread, next pump */ }); }).detach();
+//
+// A Poster outlives the dispatcher safely: work posted after the dispatcher is gone is dropped.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace eng {
 
 class MainThreadDispatcher {
+    struct Queue {
+        std::mutex mutex;
+        std::vector<std::function<void()>> work;
+    };
+
 public:
+    class Poster {
+    public:
+        Poster() = default;
+        // False when the dispatcher is gone (or this poster was never bound); the work is dropped.
+        bool Post(std::function<void()> work) const;
+        explicit operator bool() const { return !queue_.expired(); }
+
+    private:
+        friend class MainThreadDispatcher;
+        explicit Poster(std::weak_ptr<Queue> queue) : queue_(std::move(queue)) {}
+        std::weak_ptr<Queue> queue_;
+    };
+
+    MainThreadDispatcher();
+    MainThreadDispatcher(const MainThreadDispatcher&) = delete;
+    MainThreadDispatcher& operator=(const MainThreadDispatcher&) = delete;
+
     void Post(std::function<void()> work);
     // Runs what was posted before this call; work posted while pumping waits for the next pump.
     void Pump();
     bool Empty() const;
+    Poster poster() const { return Poster(queue_); }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::function<void()>> queue_;
+    std::shared_ptr<Queue> queue_;
+    std::vector<std::function<void()>> batch_;  // reused between pumps
 };
 
 }  // namespace eng

@@ -19,7 +19,10 @@ Application::Application(std::unique_ptr<Clock> clock)
 
 Application::~Application() {
     if (quitRequested_) DeliverQuit();
+    // Routines end before their hosts are freed, so no frame outlives what it points at.
+    routines_.StopAll();
     scene_->DestroyAll();
+    routines_.StopAll();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -72,6 +75,10 @@ void Application::Step() {
     ForEachLiveBehaviour("Update", [](Behaviour& b) { b.Update(); });
 
     // 6. async
+    for (size_t i = 0; i < framePumps_.size(); ++i) {
+        auto pump = framePumps_[i].second;  // a copy: the pump may set or remove pumps
+        EngineCall("frame pump", framePumps_[i].first, pump);
+    }
     dispatcher_.Pump();
     routines_.Tick(time_);
     tweens_.Tick(time_);
@@ -124,6 +131,20 @@ void Application::DeliverQuit() {
     for (size_t i = 0; i < list.size(); ++i)
         if (Behaviour* b = list[i]; b && b->isActiveAndEnabled())
             EngineCall("OnApplicationQuit", b->name(), [&] { b->OnApplicationQuit(); });
+}
+
+void Application::SetFramePump(const std::string& name, std::function<void()> pump) {
+    for (auto& [n, p] : framePumps_)
+        if (n == name) return void(p = std::move(pump));
+    framePumps_.emplace_back(name, std::move(pump));
+}
+
+bool Application::HasFramePump(const std::string& name) const {
+    return std::any_of(framePumps_.begin(), framePumps_.end(), [&](auto& entry) { return entry.first == name; });
+}
+
+void Application::RemoveFramePump(const std::string& name) {
+    std::erase_if(framePumps_, [&](auto& entry) { return entry.first == name; });
 }
 
 void Application::SetPaused(bool paused) {

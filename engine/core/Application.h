@@ -8,7 +8,8 @@
 //   3. start     Start() of behaviours enabled since last frame
 //   4. fixed     FixedUpdate() zero or more times from the accumulator
 //   5. update    Update()
-//   6. async     main-thread work, promise continuations, routines, tweens
+//   6. async     frame pumps (HTTP polling), main-thread work, promise continuations,
+//                routines, tweens
 //   7. late      LateUpdate()
 //   8. end       end-of-frame routines and callbacks, scene load, deferred destroys
 //   9. render
@@ -18,6 +19,8 @@
 //   app.RunFrames(60);          // exactly one second of game time
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/async/MainThreadDispatcher.h"
@@ -69,6 +72,12 @@ public:
 
     // Runs once at the end of the current frame (phase 8).
     void RunAtEndOfFrame(std::function<void()> work) { endOfFrame_.push_back(std::move(work)); }
+    // Runs every frame at the start of the async phase (6), before the dispatcher, so work it
+    // hands to the main thread (e.g. HTTP completions) resumes in the same frame. One pump per
+    // name: setting a name again replaces its pump; pumps run in the order first set.
+    void SetFramePump(const std::string& name, std::function<void()> pump);
+    bool HasFramePump(const std::string& name) const;
+    void RemoveFramePump(const std::string& name);
     // Replaces the scene at the end of the current frame.
     void LoadScene(Scene::Builder build) { pendingLoad_ = std::move(build); }
 
@@ -80,10 +89,11 @@ private:
     std::unique_ptr<Scene> scene_;
     Time time_;
     MainThreadDispatcher dispatcher_;
-    RoutineScheduler routines_;
+    RoutineScheduler routines_{time_};  // both read the live time_, declared above
     TweenManager tweens_;
     FramePlatform* platform_ = nullptr;
     std::vector<std::function<void()>> endOfFrame_;
+    std::vector<std::pair<std::string, std::function<void()>>> framePumps_;
     Scene::Builder pendingLoad_;
     double lastNow_ = 0;
     double fixedAccumulator_ = 0;

@@ -1,0 +1,31 @@
+#pragma once
+// Why a promise was rejected: a message meant for logs and users ("Lost Connection"), or a
+// cancellation. Inside a Task, awaiting a rejected promise throws RejectedError carrying it, so
+// a chain of awaits stops at the first rejection unless the code catches it (or uses Try).
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace eng {
+
+struct Rejection {
+    std::string message;
+    bool cancelled = false;
+
+    static Rejection Because(std::string message) { return {std::move(message), false}; }
+    static Rejection Cancellation() { return {"Cancelled", true}; }
+    bool IsCancellation() const { return cancelled; }
+    bool operator==(const Rejection&) const = default;
+};
+
+class RejectedError : public std::exception {
+public:
+    explicit RejectedError(Rejection reason) : reason_(std::move(reason)) {}
+    const char* what() const noexcept override { return reason_.message.c_str(); }
+    const Rejection& reason() const noexcept { return reason_; }
+
+private:
+    Rejection reason_;
+};
+
+}  // namespace eng
