@@ -28,14 +28,15 @@ public:
     virtual Generated Generate(const Sketch& sketch, std::string_view prompt, int64_t seed) = 0;
 };
 
-// Does no work: answers a flat picture of the sketch's size. The benchmarks use it to show what
-// the server itself costs per request.
+// Does no work: answers the sketch itself, so the rest of a request (decode, JPEG encode of a
+// picture of the same size, answer) costs what it costs with a real generator. The benchmarks
+// use it to show what the server itself costs per request.
 class NullGenerator final : public Generator {
 public:
     std::string_view Name() const override { return "null"; }
     Generated Generate(const Sketch& sketch, std::string_view, int64_t) override {
         Generated g;
-        g.image = Image(sketch.pixels.width, sketch.pixels.height, {128, 128, 128});
+        g.image = sketch.pixels;
         return g;
     }
 };

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -10,6 +12,16 @@
 namespace sbserver {
 
 namespace {
+
+// The HTTP library listens with a backlog of five; a burst of new connections then overflows it
+// and clients wait a full second for their SYN to be retried. Listening again on the bound socket
+// raises the backlog.
+class ListeningServer : public httplib::Server {
+public:
+    void RaiseBacklog(int backlog) {
+        if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+    }
+};
 
 thread_local std::chrono::steady_clock::time_point t_requestStart;
 thread_local bool t_requestTimed = false;
@@ -47,7 +59,7 @@ bool SafeHost(const std::string& host) {
 }  // namespace
 
 HttpServer::HttpServer(const ServerOptions& options, Api& api)
-    : options_(options), api_(api), server_(std::make_unique<httplib::Server>()) {
+    : options_(options), api_(api), server_(std::make_unique<ListeningServer>()) {
     const size_t threads = static_cast<size_t>(options_.httpThreads);
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_->set_payload_max_length(kMaxBodyBytes);
@@ -75,6 +87,7 @@ bool HttpServer::Bind(std::string* error) {
         }
         port_ = options_.port;
     }
+    static_cast<ListeningServer&>(*server_).RaiseBacklog(1024);
     return true;
 }
 
