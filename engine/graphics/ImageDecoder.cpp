@@ -4,8 +4,10 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace eng {
 namespace {
@@ -60,6 +62,16 @@ std::string CheckPngChunks(std::span<const uint8_t> bytes) {
     return {};
 }
 
+// Limits a caller raised far enough can still ask for more than there is.
+bool Allocate(std::vector<uint8_t>& pixels, size_t size) {
+    try {
+        pixels.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 struct SpngFree {
     void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
@@ -106,7 +118,8 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const
     if (!ctx) return Failure("PNG decoder could not start (out of memory)");
     auto fail = [](const char* what, int err) { return Failure(std::string("PNG ") + what + ": " + spng_strerror(err)); };
 
-    spng_set_image_limits(ctx.get(), static_cast<uint32_t>(limits.maxWidth), static_cast<uint32_t>(limits.maxHeight));
+    spng_set_image_limits(ctx.get(), static_cast<uint32_t>(std::max(1, limits.maxWidth)),
+                          static_cast<uint32_t>(std::max(1, limits.maxHeight)));
     spng_set_chunk_limits(ctx.get(), limits.maxChunkBytes, limits.maxSideChunkBytes);
     spng_set_option(ctx.get(), SPNG_CHUNK_COUNT_LIMIT, 1000);
     if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return fail("input rejected", err);
@@ -116,11 +129,7 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const
         // A size over the limit is reported by the header check; say it in our own words when the
         // header itself was readable.
         if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-            auto be32 = [&](size_t at) {
-                return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
-                       bytes[at + 3];
-            };
-            std::string size = CheckSize("PNG", be32(16), be32(20), limits);
+            std::string size = CheckSize("PNG", Be32(bytes.data() + 16), Be32(bytes.data() + 20), limits);
             if (!size.empty()) return Failure(size);
         }
         return fail("header is invalid", err);
@@ -134,7 +143,7 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const
     if (length != expected) return Failure("PNG decoded size is inconsistent with its header");
 
     DecodedImage image;
-    image.pixels.resize(length);
+    if (!Allocate(image.pixels, length)) return Failure("PNG of " + SizeText(ihdr.width, ihdr.height) + " does not fit in memory");
     int flags = format == PixelFormat::RGBA8 ? SPNG_DECODE_TRNS : 0;
     if (int err = spng_decode_image(ctx.get(), image.pixels.data(), length, fmt, flags)) return fail("data is corrupt", err);
     image.width = static_cast<int>(ihdr.width);
@@ -163,7 +172,8 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format, cons
     if (std::string size = CheckSize("JPEG", width, height, limits); !size.empty()) return Failure(size);
 
     DecodedImage image;
-    image.pixels.resize(static_cast<size_t>(width) * height * BytesPerPixel(format));
+    if (!Allocate(image.pixels, static_cast<size_t>(width) * height * BytesPerPixel(format)))
+        return Failure("JPEG of " + SizeText(width, height) + " does not fit in memory");
     const int pixelFormat = format == PixelFormat::RGBA8 ? TJPF_RGBA : TJPF_RGB;
     // Warnings (a truncated scan, a corrupt marker) are failures: a half-grey picture is not the
     // picture that was sent. The scan limit stops progressive files built to burn CPU.

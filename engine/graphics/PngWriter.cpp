@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/graphics/DeflateJoin.h"
 #include "engine/graphics/PngFilter.h"
@@ -176,10 +177,8 @@ struct Strip {
     uint32_t adler = 1;
 };
 
-}  // namespace
-
-std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
-                               const PngOptions& options) {
+std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
+                            const PngOptions& options) {
     if (!pixels || width <= 0 || height <= 0 || width > kPngMaxDimension || height > kPngMaxDimension) return {};
     Layout l{};
     l.pixels = pixels;
@@ -258,6 +257,17 @@ std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, Pix
     filteredScratch.Trim();
     compressedScratch.Trim();
     return png;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
+                               const PngOptions& options) {
+    try {
+        return Encode(pixels, width, height, format, stride, options);
+    } catch (const std::bad_alloc&) {
+        return {};  // a picture too large for the memory left is a failure like any other
+    }
 }
 
 std::vector<uint8_t> EncodePng(const Texture& texture, const PngOptions& options) {
