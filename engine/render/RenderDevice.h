@@ -26,6 +26,8 @@ public:
     virtual int height() const = 0;
     virtual void Clear(const Color& c) = 0;
     virtual void Draw(Texture& texture, const DrawQuad& quad) = 0;
+    // An axis-aligned solid rectangle (output pixels), blended by the colour's alpha.
+    virtual void FillRect(const Rect& rect, const Color& c) = 0;
     // Null: no clipping.
     virtual void SetClip(const IntRect* clip) = 0;
     // The pixels drawn so far this frame, RGBA8.

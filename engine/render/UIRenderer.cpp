@@ -260,6 +260,10 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
             tex = hold.get();
         } else if (img->shape() == ImageShape::Rectangle && img->fillMethod() != FillMethod::Radial360) {
             tex = white_.get();
+        } else if (img->shape() == ImageShape::RoundedRect && img->fillMethod() == FillMethod::None && f.rotation == 0 && !f.mirrored) {
+            DrawRoundedRect(f.Place(x, y, w, h).dest, img->cornerRadius() * std::min(f.sx, f.sy), col);
+            ++stats_.graphicsDrawn;
+            return;
         } else {
             int iw = std::max(1, static_cast<int>(std::lround(w))), ih = std::max(1, static_cast<int>(std::lround(h)));
             float rad = img->shape() == ImageShape::RoundedRect ? img->cornerRadius() * std::min(f.sx, f.sy) : 0;
@@ -276,6 +280,19 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
         }
         DrawQuad q;
         int tw = tex->width(), th = tex->height();
+        bool plain = f.rotation == 0 && !f.mirrored;
+        if (plain && tex == white_.get()) {
+            // Solid rectangles are fills, not stretched textures: much cheaper in software.
+            if (img->fillMethod() == FillMethod::Horizontal && fill < 1)
+                q = f.Place(x, y, w * fill, h);
+            else if (img->fillMethod() == FillMethod::Vertical && fill < 1)
+                q = f.Place(x, y + h * (1 - fill), w, h * fill);
+            else
+                q = f.Place(x, y, w, h);
+            device_.FillRect(q.dest, col);
+            ++stats_.graphicsDrawn;
+            return;
+        }
         if (img->fillMethod() == FillMethod::Horizontal && fill < 1) {
             q = f.Place(x, y, w * fill, h);
             q.source = {0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
@@ -308,15 +325,23 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
             TextLayoutParams p = t->LayoutParams(static_cast<float>(maxW));
             p.fontSize = static_cast<float>(px);
             auto layout = LayoutText(t->text(), p, *fonts_);
-            int tw = std::max(1, static_cast<int>(std::ceil(wrap ? std::max<float>(maxW, layout.width) : layout.width)));
+            // The picture covers only the ink's columns: blending empty pixels costs as much as full ones.
+            float minX = 1e30f, maxX = 0;
+            for (auto& line : layout.lines)
+                for (auto& piece : line.pieces) minX = std::min(minX, piece.x), maxX = std::max(maxX, piece.x + piece.width);
+            if (minX > maxX) minX = maxX = 0;
+            int left = static_cast<int>(std::floor(minX));
+            int tw = std::max(1, static_cast<int>(std::ceil(maxX)) - left + 2);
             int th = std::max(1, static_cast<int>(std::ceil(layout.height)));
+            e.extra = static_cast<float>(left);
+            e.extraH = wrap ? static_cast<float>(std::max<float>(maxW, layout.width)) : layout.width;
             auto tex = Texture::Create(tw, th, PixelFormat::RGBA8);
             uint8_t* d = tex->data();
             for (size_t i = 0; i < static_cast<size_t>(tw) * th; ++i) d[i * 4] = d[i * 4 + 1] = d[i * 4 + 2] = 255, d[i * 4 + 3] = 0;
             for (auto& line : layout.lines) {
                 for (auto& piece : line.pieces) {
                     CoverageBitmap bmp = fonts_->RenderText(piece.text, piece.style, px);
-                    int ox = static_cast<int>(std::lround(piece.x)), oy = static_cast<int>(std::lround(line.top));
+                    int ox = static_cast<int>(std::lround(piece.x)) - left, oy = static_cast<int>(std::lround(line.top));
                     for (int yy = 0; yy < bmp.height; ++yy) {
                         int ty = oy + yy;
                         if (ty < 0 || ty >= th) continue;
@@ -335,13 +360,14 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
             ++stats_.textRasterizations;
         }
         float tw = static_cast<float>(e.texture->width()), th = static_cast<float>(e.texture->height());
+        float boxW = e.extraH;  // the layout's box: the wrap width, or the widest line
         float hx = 0;
         switch (HorizontalOf(t->alignment())) {
             case HorizontalAlign::Center: hx = 0.5f; break;
             case HorizontalAlign::Right: hx = 1; break;
             default: break;
         }
-        float x = (f.w - tw) * hx, y = (f.h - th) * VerticalOf(t->alignment());
+        float x = std::round((f.w - boxW) * hx) + e.extra, y = std::round((f.h - th) * VerticalOf(t->alignment()));
         DrawQuad q = f.Place(x, y, tw, th);
         q.tint = col;
         device_.Draw(*e.texture, q);
@@ -373,6 +399,36 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
         device_.Draw(*e.texture, q);
         ++stats_.graphicsDrawn;
     }
+}
+
+void UIRenderer::DrawRoundedRect(const Rect& d, float radius, const Color& col) {
+    // Nine pieces: four corners cut from one cached disc, three solid bands between them.
+    int r = static_cast<int>(std::lround(std::clamp(radius, 0.0f, std::min(d.width, d.height) / 2)));
+    if (r <= 0) {
+        device_.FillRect(d, col);
+        return;
+    }
+    std::string key = "c|" + std::to_string(r);
+    Entry& e = Cached(key);
+    if (!e.texture) {
+        e.texture = RasterizeShape(ImageShape::RoundedRect, 2 * r, 2 * r, static_cast<float>(r));
+        ++stats_.shapeRasterizations;
+    }
+    float fr = static_cast<float>(r);
+    struct Corner {
+        float x, y;
+        int sx, sy;
+    } corners[4] = {{d.x, d.y, 0, 0}, {d.xMax() - fr, d.y, r, 0}, {d.x, d.yMax() - fr, 0, r}, {d.xMax() - fr, d.yMax() - fr, r, r}};
+    for (auto& c : corners) {
+        DrawQuad q;
+        q.dest = {c.x, c.y, fr, fr};
+        q.source = {c.sx, c.sy, r, r};
+        q.tint = col;
+        device_.Draw(*e.texture, q);
+    }
+    device_.FillRect({d.x + fr, d.y, d.width - 2 * fr, fr}, col);
+    device_.FillRect({d.x, d.y + fr, d.width, d.height - 2 * fr}, col);
+    device_.FillRect({d.x + fr, d.yMax() - fr, d.width - 2 * fr, fr}, col);
 }
 
 bool WritePngFile(const Texture& texture, const std::string& path, std::string* error) {

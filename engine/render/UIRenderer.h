@@ -57,6 +57,7 @@ private:
     void DrawCanvas(Canvas& canvas);
     void DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect, float alpha, Ctx& ctx);
     void DrawGraphic(class Graphic& g, const Affine2& toScreen, const Rect& r, float alpha, Ctx& ctx);
+    void DrawRoundedRect(const Rect& dest, float radius, const Color& c);
     Entry& Cached(const std::string& key);
     void Evict();
 

@@ -120,6 +120,8 @@ void SdlRenderDevice::Draw(Texture& texture, const DrawQuad& q) {
     if (!t) return;
     SDL_SetTextureColorMod(t, q.tint.R8(), q.tint.G8(), q.tint.B8());
     SDL_SetTextureAlphaMod(t, q.tint.A8());
+    // A picture without alpha drawn fully opaque is a plain copy, far cheaper than a blend.
+    SDL_SetTextureBlendMode(t, texture.format() == PixelFormat::RGB24 && q.tint.A8() == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_Rect src{q.source.x, q.source.y, q.source.w, q.source.h};
     const SDL_Rect* srcp = q.source.Empty() ? nullptr : &src;
     SDL_FRect dst{q.dest.x, q.dest.y, q.dest.width, q.dest.height};
@@ -128,6 +130,16 @@ void SdlRenderDevice::Draw(Texture& texture, const DrawQuad& q) {
         SDL_RenderCopyF(renderer_, t, srcp, &dst);
     else
         SDL_RenderCopyExF(renderer_, t, srcp, &dst, q.rotation, nullptr, static_cast<SDL_RendererFlip>(flip));
+    ++drawCalls_;
+}
+
+void SdlRenderDevice::FillRect(const Rect& r, const Color& c) {
+    if (r.width <= 0 || r.height <= 0 || c.A8() == 0) return;
+    // Opaque fills skip blending: the software renderer then fills rows straight.
+    SDL_SetRenderDrawBlendMode(renderer_, c.A8() == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.R8(), c.G8(), c.B8(), c.A8());
+    SDL_FRect fr{r.x, r.y, r.width, r.height};
+    SDL_RenderFillRectF(renderer_, &fr);
     ++drawCalls_;
 }
 

@@ -23,6 +23,7 @@ public:
     int height() const override;
     void Clear(const Color& c) override;
     void Draw(Texture& texture, const DrawQuad& quad) override;
+    void FillRect(const Rect& rect, const Color& c) override;
     void SetClip(const IntRect* clip) override;
     std::shared_ptr<Texture> ReadPixels() override;
     void Present() override;
