@@ -384,6 +384,13 @@ TEST(ImageDecoder, SniffsTheTypeFromTheBytes) {
     const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
     const auto unknown = eng::DecodeImage(gif);
     EXPECT_NE(unknown.error.find("not a PNG or JPEG"), std::string::npos) << unknown.error;
+    std::mt19937 rng(17);
+    for (int i = 0; i < 100; ++i) {
+        std::vector<uint8_t> noise(1 + rng() % 2000);
+        for (auto& b : noise) b = static_cast<uint8_t>(rng());
+        noise[0] = static_cast<uint8_t>(noise[0] == 0x89 || noise[0] == 0xFF ? 0 : noise[0]);
+        EXPECT_FALSE(eng::DecodeImage(noise).ok()) << "random bytes " << i;
+    }
     // A PNG handed to the JPEG decoder (and the other way round) fails cleanly.
     EXPECT_FALSE(eng::DecodeJpeg(png).ok());
     EXPECT_FALSE(eng::DecodePng(jpeg).ok());
