@@ -111,13 +111,15 @@ void SdlPlatform::PollInput(Application& app) {
                     break;
                 case SDL_MOUSEMOTION: Input::FeedPointerMove(WindowToCanvas(e.motion.x, e.motion.y)); break;
                 case SDL_MOUSEWHEEL: Input::FeedScroll({e.wheel.preciseX, e.wheel.preciseY}); break;
-                case SDL_KEYDOWN:
-                    if (!e.key.repeat || MapKey(e.key.keysym.sym) == Key::Backspace) {
-                        // Held Backspace repeats as the desktop does.
-                        if (e.key.repeat) Input::FeedKeyUp(Key::Backspace);
-                        Input::FeedKeyDown(MapKey(e.key.keysym.sym));
-                    }
+                case SDL_KEYDOWN: {
+                    Key k = MapKey(e.key.keysym.sym);
+                    // Held editing keys repeat as the desktop does; others press once.
+                    bool repeats = k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right;
+                    if (e.key.repeat && !repeats) break;
+                    if (e.key.repeat) Input::FeedKeyUp(k);
+                    Input::FeedKeyDown(k);
                     break;
+                }
                 case SDL_KEYUP: Input::FeedKeyUp(MapKey(e.key.keysym.sym)); break;
                 case SDL_TEXTINPUT: Input::FeedText(e.text.text); break;
                 case SDL_WINDOWEVENT:
