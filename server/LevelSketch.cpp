@@ -167,9 +167,24 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Poly({{152, 254}, {256, 400}, {360, 254}}, false, c.ink);
          }},
         {"moon", [](const Canvas& c) {
-             c.Arc(256, 240, 130, kPi * 0.3f, kPi * 1.7f, c.ink);
-             c.Arc(330, 240, 105, kPi * 0.62f, kPi * 1.38f, c.ink);
-             for (auto [x, y] : {std::pair{100.0f, 100.0f}, {420.0f, 150.0f}, {400.0f, 400.0f}}) {
+             // A closed crescent: the outer arc and an inner arc through the same two tips.
+             const float cx = 256, cy = 250, r = 130, a0 = kPi * 0.32f, a1 = kPi * 1.68f;
+             Point tipA{cx + r * std::cos(a0), cy + r * std::sin(a0)};
+             Point tipB{cx + r * std::cos(a1), cy + r * std::sin(a1)};
+             const float ix = 350, iy = cy;
+             float ir = std::hypot(tipA.x - ix, tipA.y - iy);
+             float b0 = std::atan2(tipA.y - iy, tipA.x - ix), b1 = std::atan2(tipB.y - iy, tipB.x - ix) + 2 * kPi;
+             std::vector<Point> pts;
+             for (int i = 0; i <= 48; ++i) {
+                 float a = a0 + (a1 - a0) * i / 48;
+                 pts.push_back(c.P(cx + r * std::cos(a), cy + r * std::sin(a)));
+             }
+             for (int i = 48; i >= 0; --i) {
+                 float a = b0 + (b1 - b0) * i / 48;
+                 pts.push_back(c.P(ix + ir * std::cos(a), iy + ir * std::sin(a)));
+             }
+             c.pen.Polyline(pts, c.w, c.ink, true);
+             for (auto [x, y] : {std::pair{100.0f, 100.0f}, {420.0f, 120.0f}, {410.0f, 410.0f}}) {
                  c.Line(x - 16, y, x + 16, y, kYellow);
                  c.Line(x, y - 16, x, y + 16, kYellow);
              }

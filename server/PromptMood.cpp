@@ -1,6 +1,7 @@
 #include "server/PromptMood.h"
 
 #include <array>
+#include <utility>
 #include <cctype>
 #include <string>
 
@@ -51,7 +52,7 @@ constexpr Scene kScenes[] = {
     {{"candy", "cake", "dessert", "sweet", "cupcake", "party", "birthday", "toy"},
      0xffd1ec, 0xfff3fa, 0xf8bbd0, 0xfff0f8, {0xf48fb1, 0x80deea, 0xfff59d, 0xce93d8},
      0.82f, 0.25f, 0.5f, 0.2f, 1.05f, false},
-    {{"sunset", "dusk", "evening", "sunrise", "dawn", "twilight", "golden", "autumn"},
+    {{"sunset", "dusk", "evening", "sunrise", "dawn", "twilight", "autumn", "fall"},
      0xff8a65, 0xffd9a0, 0x8d6e63, 0xffc27a, {0xff7043, 0xffb74d, 0xab47bc, 0xe53935},
      0.78f, 0.62f, 0.85f, 0.75f, 1.1f, false},
     {{"ocean", "sea", "underwater", "fish", "whale", "reef", "coral", "wave"},
@@ -91,7 +92,7 @@ struct ColorWord {
 
 constexpr ColorWord kColorWords[] = {
     {"red", 0xe53935},    {"crimson", 0xc62828}, {"orange", 0xfb8c00}, {"yellow", 0xfdd835},
-    {"gold", 0xffc107},   {"green", 0x43a047},   {"lime", 0xc0ca33},   {"teal", 0x00897b},
+    {"gold", 0xffc107}, {"golden", 0xffc107},   {"green", 0x43a047},   {"lime", 0xc0ca33},   {"teal", 0x00897b},
     {"cyan", 0x00bcd4},   {"blue", 0x1e88e5},    {"navy", 0x283593},   {"purple", 0x8e24aa},
     {"violet", 0x7e57c2}, {"pink", 0xec407a},    {"magenta", 0xd81b60}, {"brown", 0x795548},
     {"white", 0xfafafa},  {"black", 0x37474f},   {"gray", 0x9e9e9e},   {"grey", 0x9e9e9e},
@@ -143,6 +144,8 @@ Mood MoodFromPrompt(std::string_view prompt, uint64_t seed) {
             if (w == cw.word) named.push_back(Hex(cw.color));
         }
     }
+    // Night and space decide the light whatever else the prompt names.
+    if (second >= 0 && kScenes[second].stars && !kScenes[first].stars) std::swap(first, second);
     if (first < 0) first = static_cast<int>(HashText(prompt, seed) % kGenericScenes);
 
     const Scene& sc = kScenes[first];

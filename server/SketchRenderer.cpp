@@ -293,7 +293,16 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
         if (label[i] == kUnseen) label[i] = kOutside;
 
     // 6. Every pixel learns the colour of its nearest stroke; regions take their strokes' colour.
-    Chamfer(sc.solid.data(), s, sc.dist.data(), sc.nearest.data());
+    // Colours come from the strokes' cores: anti-aliased edges are mixed with the paper.
+    {
+        uint8_t* core = sc.wall.data();  // the widened strokes are no longer needed
+        bool any = false;
+        for (int i = 0; i < n; ++i) {
+            core[i] = sc.ink[i] >= 0.9f;
+            any = any || core[i];
+        }
+        Chamfer(any ? core : sc.solid.data(), s, sc.dist.data(), sc.nearest.data());
+    }
     for (int i = 0; i < n; ++i) {
         if (label[i] < 0) continue;
         Region& r = regions[label[i]];
