@@ -8,6 +8,8 @@
 #include "app/core/IPreStartConsent.h"
 #include "app/core/RunMode.h"
 #include "app/core/StaticObjectsContainer.h"
+#include "engine/async/RoutineScheduler.h"
+#include "engine/async/Waits.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
@@ -60,26 +62,13 @@ void EventController::RaiseEventLocal(const std::string& gameEvent, const EventP
 }
 
 void EventController::StartDelayedRaise(float timeDelay, std::string gameEvent, EventParam param) {
-    const eng::Time* time = CurrentTime();
-    if (!time) return;
-    m_DelayedRaises.push_back({time->time + timeDelay, time->frameCount, std::move(gameEvent), std::move(param)});
-}
-
-void EventController::PumpDelayedRaises() {
-    const eng::Time* time = CurrentTime();
-    if (!time || m_DelayedRaises.empty()) return;
-    // Take the due ones out first: delivering may start new delayed raises.
-    std::vector<DelayedRaise> due;
-    for (size_t i = 0; i < m_DelayedRaises.size();) {
-        auto& d = m_DelayedRaises[i];
-        if (time->frameCount > d.startFrame && time->time >= d.due) {
-            due.push_back(std::move(d));
-            m_DelayedRaises.erase(m_DelayedRaises.begin() + static_cast<ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-    for (auto& d : due) RaiseEvent(d.gameEvent, d.param);
+    // Hosted by this bus: the routine ends with its object. The event goes to whichever bus is
+    // current when the wait is over.
+    eng::StartRoutine(*this, [timeDelay, gameEvent = std::move(gameEvent), param = std::move(param)]() -> eng::Task<void> {
+        if (!Instance()) co_return;
+        co_await eng::WaitSeconds(timeDelay);
+        RaiseEvent(gameEvent, param);
+    });
 }
 
 // ---- creation ----
@@ -241,7 +230,6 @@ void EventController::Update() {
     const eng::Time* time = CurrentTime();
     float dt = time ? time->deltaTime : 0.0f;
     FanOut(m_UpdateEvents, "BehaviourUpdate", [dt](IEventUpdate& e) { e.BehaviourUpdate(dt); });
-    PumpDelayedRaises();
 }
 
 void EventController::FixedUpdate() {
@@ -270,7 +258,6 @@ void EventController::OnDestroy() {
         s_IsCheckInstance = false;
         s_CheckOwner.Reset();
     }
-    m_DelayedRaises.clear();
 }
 
 }  // namespace Qor

@@ -76,13 +76,6 @@ private:
     template <class I>
     using Members = std::optional<std::vector<Member<I>>>;
 
-    struct DelayedRaise {
-        double due;
-        long long startFrame;
-        std::string gameEvent;
-        EventParam param;
-    };
-
     bool BecomeSingleInstance();
     void KeepStaticObjects();
     void LocateControllers();
@@ -92,7 +85,6 @@ private:
     template <class I, class F>
     void FanOut(const Members<I>& members, const char* what, F&& call);
     void StartDelayedRaise(float timeDelay, std::string gameEvent, EventParam param);
-    void PumpDelayedRaises();
 
     static inline eng::WeakRef<EventController> s_Instance;
     static inline eng::WeakRef<StaticObjectsContainer> s_StaticObjects;
@@ -108,8 +100,6 @@ private:
     Members<IEventPauseApp> m_PauseAppEvents;
     Members<IEventQuitApp> m_QuitAppEvents;
     Members<IEventLateUpdate> m_LateUpdateEvents;
-
-    std::vector<DelayedRaise> m_DelayedRaises;
 };
 
 }  // namespace Qor
