@@ -29,7 +29,8 @@ TEST(WindowParity, HeadlessAndWindowedFramesMatch) {
     };
     std::string common = " --widgets --data-dir " + (dir / "data").string() + " --script ";
     ASSERT_EQ(std::system((bin + " --headless" + common + script("headless") + " >/dev/null 2>&1").c_str()), 0);
-    int rc = std::system(("timeout 60 xvfb-run -a -s '-screen 0 1024x1200x24' " + bin + common + script("window") +
+    // The X and GL libraries keep allocations until exit, which a leak checker would report.
+    int rc = std::system(("ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -s '-screen 0 1024x1200x24' " + bin + common + script("window") +
                           " >/dev/null 2>&1").c_str());
     if (rc != 0 || !fs::exists(dir / "window.png")) {
         fs::remove_all(dir);
