@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -42,9 +43,17 @@ std::vector<std::pair<const char*, std::vector<uint8_t>>> Inputs() {
     for (auto& b : noise) b = static_cast<uint8_t>(rng());
     for (const char* s = "the quick brown fox jumps over the lazy dog; the quick brown fox jumps over the lazy dog"; *s; ++s)
         text.push_back(static_cast<uint8_t>(*s));
+    // Matches at every distance up to the 32 KiB window, the longest distance codes included.
+    std::vector<uint8_t> far(noise.begin(), noise.begin() + 32700);
+    for (long d : {32768, 24578, 16386, 12290, 8194, 6146, 4098, 3074, 2050, 1538, 1026, 770, 514, 386, 258,
+                   194, 130, 98, 66, 50, 34, 26, 18, 14, 10, 8, 6, 5, 4, 3, 2, 1}) {
+        const std::vector<uint8_t> copy(far.end() - d, far.end() - d + 40);
+        far.insert(far.end(), copy.begin(), copy.end());
+        for (int k = 0; k < 40; ++k) far.push_back(static_cast<uint8_t>(rng()));  // keep the next copy apart
+    }
     std::vector<uint8_t> mixed = sketch;
     mixed.insert(mixed.end(), noise.begin(), noise.end());
-    return {{"noise", noise}, {"short text", text}, {"sketch", sketch}, {"mixed", mixed}, {"empty", {}},
+    return {{"noise", noise}, {"short text", text}, {"sketch", sketch}, {"mixed", mixed}, {"far repeats", far}, {"empty", {}},
             {"one byte", {42}}};
 }
 
@@ -84,6 +93,35 @@ TEST(DeflateJoin, JoinedStreamsInflateToTheConcatenation) {
         expected.insert(expected.end(), inputs[0].second.begin(), inputs[0].second.end());
         expected.insert(expected.end(), inputs[3].second.begin(), inputs[3].second.end());
         EXPECT_EQ(Inflate(three, expected.size() + 1), expected) << "level " << level;
+    }
+}
+
+TEST(DeflateJoin, JoinsEveryStripOfPictures) {
+    // Pictures cut into strips, each compressed alone and joined, as the PNG writer does; many
+    // streams, so a walker that loses its place on some code shows up here.
+    const std::vector<uint8_t> pictures[] = {sbtest::SketchPicture(512, 512, eng::PixelFormat::RGB24).pixels,
+                                             sbtest::PhotoPicture(300, 300, eng::PixelFormat::RGBA8).pixels};
+    for (const auto& data : pictures) {
+        for (int level : {1, 3, 6, 9}) {
+            const size_t strip = data.size() / 23 + 1;
+            std::vector<uint8_t> joined;
+            for (size_t at = 0; at < data.size(); at += strip) {
+                const std::vector<uint8_t> part(data.begin() + static_cast<long>(at),
+                                                data.begin() + static_cast<long>(std::min(data.size(), at + strip)));
+                std::vector<uint8_t> z = RawDeflate(part, level);
+                if (at + strip < data.size()) {
+                    const size_t size = z.size();
+                    z.resize(size + eng::deflate::kJoinSlack);
+                    const auto joinable = eng::deflate::MakeJoinable(z.data(), size);
+                    ASSERT_TRUE(joinable.has_value()) << "strip at " << at << ", level " << level;
+                    z.resize(*joinable);
+                }
+                joined.insert(joined.end(), z.begin(), z.end());
+            }
+            const auto inflated = Inflate(joined, data.size() + 1);
+            ASSERT_TRUE(inflated.has_value()) << "level " << level;
+            EXPECT_TRUE(*inflated == data) << "level " << level;
+        }
     }
 }
 
