@@ -90,7 +90,7 @@ private:
     Time time_;
     MainThreadDispatcher dispatcher_;
     RoutineScheduler routines_{time_};  // both read the live time_, declared above
-    TweenManager tweens_;
+    TweenManager tweens_{time_};
     FramePlatform* platform_ = nullptr;
     std::vector<std::function<void()>> endOfFrame_;
     std::vector<std::pair<std::string, std::function<void()>>> framePumps_;
