@@ -345,6 +345,22 @@ Reply Api::Health() {
     return Ok(tree);
 }
 
+Reply Api::TimeUtc() {
+    Reply r;
+    r.body = std::to_string(NowMs() / 1000);
+    r.contentType = "text/plain";
+    return r;
+}
+
+Reply Api::Location(std::string_view clientAddress) {
+    Value tree = Value::object();
+    tree["ipAddress"] = std::string(clientAddress);
+    tree["countryCode"] = options_.countryCode;
+    tree["countryName"] = options_.countryName;
+    tree["region"] = "";
+    return Ok(tree);
+}
+
 std::optional<int64_t> Api::Authenticate(std::string_view token) {
     if (!LooksLikeAccessToken(token)) return std::nullopt;
     const int64_t notBefore = NowMs() - static_cast<int64_t>(options_.tokenTtlDays) * 86400000;

@@ -52,6 +52,10 @@ public:
     Reply LiveVideoConfigs();
     Reply Generate(std::string_view body, std::string_view accessToken);
     Reply Health();
+    // The application's time server: seconds since 1970 UTC as plain text.
+    Reply TimeUtc();
+    // The application's location lookup: the caller's address and the configured country.
+    Reply Location(std::string_view clientAddress);
     // The picture behind a level's imageUrl ("/catalogue/v3/12.png").
     Reply CataloguePicture(std::string_view version, std::string_view levelText);
 

@@ -184,6 +184,11 @@ void HttpServer::Routes() {
     s.Get("/api/system/live-video/configs",
           [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.LiveVideoConfigs()); });
     s.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Health()); });
+    // The time and location helpers the application's default settings point at.
+    s.Get("/helper/get_time_utc", [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.TimeUtc()); });
+    s.Get("/json/", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(res, api_.Location(req.remote_addr));
+    });
     s.Get(R"(/catalogue/([^/]+)/([^/]+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
         Reply r = api_.CataloguePicture(req.matches[1].str(), req.matches[2].str());
         if (r.status == 200) res.set_header("Cache-Control", "public, max-age=86400");

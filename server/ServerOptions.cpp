@@ -105,6 +105,9 @@ const std::vector<Option>& Options() {
         {"recap-time", "SECONDS", "length of the recap replay (default 5)", Int(&ServerOptions::recapTime, 0, 3600)},
         {"max-recap-frames", "N", "frame limit of the recap (default 30)", Int(&ServerOptions::maxRecapFrames, 0, 10000)},
         {"min-recap-frames", "N", "fewest frames for a recap (default 3)", Int(&ServerOptions::minRecapFrames, 0, 10000)},
+        {"country-code", "CC", "country the location lookup reports, e.g. DE (default: unknown)",
+         Text(&ServerOptions::countryCode)},
+        {"country-name", "NAME", "country name the location lookup reports", Text(&ServerOptions::countryName)},
         {"prompt", "TEXT", "a suggested prompt; repeat for several (default: a built-in list)",
          [](ServerOptions& o, const std::string& v) {
              if (v.empty()) return std::string("expects a text");

@@ -47,6 +47,10 @@ struct ServerOptions {
     int maxRecapFrames = 30;
     int minRecapFrames = 3;
 
+    // What the location lookup answers (there is no IP database here): empty means unknown.
+    std::string countryCode;
+    std::string countryName;
+
     // Suggested prompts; empty: the built-in list.
     std::vector<std::string> prompts;
 

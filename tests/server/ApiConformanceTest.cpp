@@ -3,6 +3,8 @@
 // order, same types), so the server says nothing the records do not define.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "engine/graphics/ImageDecoder.h"
@@ -206,6 +208,33 @@ TEST_F(Conformance, HealthAnswers) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_TRUE(IsEnvelope(res));
+}
+
+TEST_F(Conformance, TimeAndLocationHelpers) {
+    auto c = Client(*server_);
+    auto time = c.Get("/helper/get_time_utc");
+    ASSERT_TRUE(time);
+    ASSERT_EQ(time->status, 200);
+    int64_t seconds = std::stoll(time->body);
+    EXPECT_EQ(std::to_string(seconds), time->body) << "nothing but the number";
+    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_LT(std::llabs(now - seconds), 120);
+
+    auto where = c.Get("/json/");
+    ASSERT_TRUE(where);
+    ASSERT_EQ(where->status, 200);
+    auto j = nlohmann::json::parse(where->body);
+    EXPECT_EQ(j["ipAddress"], "127.0.0.1");
+    EXPECT_EQ(j["countryCode"], "") << "unknown unless configured";
+}
+
+TEST(HandedOutValues, LocationReportsTheConfiguredCountry) {
+    sbtest::ServerProcess server({"--country-code", "DE", "--country-name", "Germany"});
+    ASSERT_TRUE(server.ok()) << server.error();
+    auto c = Client(server);
+    auto j = nlohmann::json::parse(c.Get("/json/")->body);
+    EXPECT_EQ(j["countryCode"], "DE");
+    EXPECT_EQ(j["countryName"], "Germany");
 }
 
 // The values handed out can be changed for every UX variant, from the command line or a file.
