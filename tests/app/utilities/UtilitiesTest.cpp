@@ -1,0 +1,455 @@
+// The picture store: file names, level pictures, recent levels, texture helpers, gallery and
+// share hand-over, grid cells.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/Pool.h"
+#include "app/core/settings/DataDirectory.h"
+#include "app/state/Game.h"
+#include "app/state/Utilities.h"
+#include "app/state/data/PlayerSecret.h"
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/PngWriter.h"
+#include "engine/platform/gallery/GallerySaver.h"
+#include "engine/platform/gallery/ShareSheet.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+using namespace Qor;
+namespace fs = std::filesystem;
+
+TextureRef Picture(int w, int h, uint8_t seed, eng::PixelFormat format = eng::PixelFormat::RGBA8) {
+    auto t = eng::Texture::Create(w, h, format);
+    for (size_t i = 0; i < t->pixels().size(); ++i) t->data()[i] = static_cast<uint8_t>(i * 7 + seed);
+    if (format == eng::PixelFormat::RGBA8)
+        for (size_t i = 3; i < t->pixels().size(); i += 4) t->data()[i] = 255;
+    return t;
+}
+
+// A gallery and a share sheet that remember what they were given and answer as told.
+class FakeGallery : public eng::GallerySaver {
+public:
+    void SaveImage(std::span<const uint8_t> png, const std::string& album, const std::string& fileName,
+                   Done done) override {
+        saved.assign(png.begin(), png.end());
+        this->album = album;
+        this->fileName = fileName;
+        done({ok, "/x/" + fileName + ".png", ok ? "" : "refused"});
+    }
+    bool ok = true;
+    std::vector<uint8_t> saved;
+    std::string album, fileName;
+};
+
+class FakeShare : public eng::ShareSheet {
+public:
+    void ShareFile(const std::string& path, const std::string& text, Done done) override {
+        this->path = path;
+        done({status, path, {}});
+    }
+    eng::ShareStatus status = eng::ShareStatus::Opened;
+    std::string path;
+};
+
+class PictureStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/sb-utilities-XXXXXX";
+        root = mkdtemp(tmpl);
+        DataDirectory::SetCurrent(root / "data");
+        fs::create_directories(root / "data");
+        Pool::Set<Game>(std::make_shared<Game>());
+        Pool::Set<PlayerSecret>(std::make_shared<PlayerSecret>());
+        Utilities::SetNotifier([this](const std::string& t) { toasts.push_back(t); });
+    }
+    void TearDown() override {
+        Utilities::SetNotifier(nullptr);
+        eng::GallerySaver::SetCurrent(nullptr);
+        eng::ShareSheet::SetCurrent(nullptr);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    Game& game() { return *Pool::Get<Game>(); }
+    PlayerSecret& player() { return *Pool::Get<PlayerSecret>(); }
+    std::string Data() const { return (root / "data").string(); }
+    static std::vector<uint8_t> Bytes(const TextureRef& t) { return t->pixels(); }
+    static TextureRef Decode(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return eng::DecodeImage(b).ToTexture();
+    }
+
+    fs::path root;
+    std::vector<std::string> toasts;
+};
+
+// ---- paths ----
+
+TEST_F(PictureStore, PathIsTheDataPathFollowedDirectlyByTheFileName) {
+    EXPECT_EQ(Utilities::PersistentDataPath(), Data() + "/pictures");
+    EXPECT_EQ(Utilities::GetImgPath(3, PathType::Full), Data() + "/pictureslevel_3_Full.png");
+    // ...so the file sits in the data directory itself, beside the persistent folder.
+    EXPECT_EQ(fs::path(Utilities::GetImgPath(3, PathType::Full)).parent_path().string(), Data());
+}
+
+TEST_F(PictureStore, PathNamesEveryType) {
+    struct Case {
+        int level;
+        PathType type;
+        const char* suffix;
+    } cases[] = {{0, PathType::Thumb, "level_0_Thumb.png"},
+                 {12, PathType::Full, "level_12_Full.png"},
+                 {-1, PathType::Preview, "level_-1_Preview.png"},
+                 {4, PathType::Recent, "level_4_Recent.png"},
+                 {4, PathType::RecentCustomPrompt, "level_4_RecentCustomPrompt.png"}};
+    for (auto& c : cases) EXPECT_EQ(Utilities::GetImgPath(c.level, c.type), Data() + "/pictures" + c.suffix);
+}
+
+TEST_F(PictureStore, RecentBecomesCustomPromptWhenTheHomeTabSaysSo) {
+    game().customPromptConfig = CustomPromptConfig{.custom_prompt_logic = 0, .home_tab = 1};
+    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent), Data() + "/pictureslevel_1_RecentCustomPrompt.png");
+    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Full), Data() + "/pictureslevel_1_Full.png");
+    game().customPromptConfig->home_tab = 0;
+    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent), Data() + "/pictureslevel_1_Recent.png");
+}
+
+TEST_F(PictureStore, DataDirectoryCheck) {
+    struct Case {
+        std::string path;
+        bool inside;
+    } cases[] = {{Data() + "/pictureslevel_1_Recent.png", true},
+                 {Data() + "/sub/x.png", true},
+                 {Data() + "/../escape.png", false},
+                 {Data() + "/pictures/../../escape.png", false},
+                 {Data() + "x/level_1_Recent.png", false},  // a sibling sharing the prefix
+                 {"/etc/passwd", false},
+                 {"pictureslevel_1_Recent.png", false},  // relative
+                 {"", false},
+                 {Data(), false}};
+    for (auto& c : cases) EXPECT_EQ(Utilities::IsInDataDirectory(c.path), c.inside) << c.path;
+}
+
+// ---- level pictures ----
+
+TEST_F(PictureStore, SavedLevelPicturesReadBackIdentically) {
+    player().level = 7;
+    game().aiTexture = Picture(64, 48, 1);
+    game().thumbTexture = Picture(16, 16, 2);
+    Utilities::SaveLevelData();
+    EXPECT_TRUE(fs::exists(Utilities::GetImgPath(7, PathType::Full)));
+
+    auto thumb = Utilities::LoadThumb(7);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(Bytes(thumb), Bytes(game().thumbTexture));
+
+    auto before = game().aiTexture;
+    game().aiTexture = nullptr;
+    ASSERT_TRUE(Utilities::LoadLevelData(7));
+    ASSERT_TRUE(game().aiTexture);
+    EXPECT_NE(game().aiTexture, before);
+    EXPECT_EQ(Bytes(game().aiTexture), Bytes(before));
+}
+
+TEST_F(PictureStore, SavingAgainReplacesTheFiles) {
+    player().level = 2;
+    game().aiTexture = Picture(8, 8, 1);
+    game().thumbTexture = Picture(4, 4, 1);
+    Utilities::SaveLevelData();
+    game().aiTexture = Picture(8, 8, 9);
+    Utilities::SaveLevelData();
+    ASSERT_TRUE(Utilities::LoadLevelData(2));
+    EXPECT_EQ(Bytes(game().aiTexture), Bytes(Picture(8, 8, 9)));
+    // No temporary files stay behind.
+    for (auto& e : fs::directory_iterator(Data())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST_F(PictureStore, MissingOrBrokenFilesGiveNothing) {
+    EXPECT_FALSE(Utilities::LoadThumb(5));
+    EXPECT_FALSE(Utilities::GetImagePreview(5));
+    auto keep = Picture(4, 4, 3);
+    game().aiTexture = keep;
+    EXPECT_FALSE(Utilities::LoadLevelData(5));
+    EXPECT_EQ(game().aiTexture, keep) << "a failed load keeps the picture on show";
+
+    std::ofstream(Utilities::GetImgPath(5, PathType::Preview)) << "not a picture";
+    EXPECT_FALSE(Utilities::GetImagePreview(5));
+}
+
+TEST_F(PictureStore, PreviewRoundTrip) {
+    auto preview = Picture(32, 32, 4, eng::PixelFormat::RGB24);
+    ASSERT_TRUE(Utilities::SaveImagePreview(11, preview));
+    auto back = Utilities::GetImagePreview(11);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), 32);
+    for (int y = 0; y < 32; y += 5)
+        for (int x = 0; x < 32; x += 3) EXPECT_EQ(back->GetPixel(x, y), preview->GetPixel(x, y));
+    EXPECT_FALSE(Utilities::SaveImagePreview(12, nullptr));
+    EXPECT_FALSE(fs::exists(Utilities::GetImgPath(12, PathType::Preview)));
+}
+
+// ---- recent levels ----
+
+LevelRef Level(int number) {
+    auto l = std::make_shared<LevelResponseData>();
+    l->level = number;
+    return l;
+}
+
+TEST_F(PictureStore, FirstRecentGetsFileOneAndComesFirst) {
+    auto level = Level(4);
+    Utilities::AddLevelRecent(level, Picture(8, 8, 1));
+    ASSERT_EQ(player().listLevelRecent.size(), 1u);
+    EXPECT_EQ(player().listLevelRecent[0], level);
+    EXPECT_EQ(level->imageUrl, Data() + "/pictureslevel_1_Recent.png");
+    auto back = Utilities::GetTextureRecent(*level);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Bytes(back), Bytes(Picture(8, 8, 1)));
+}
+
+TEST_F(PictureStore, CustomPromptRecentsUseTheirOwnListAndName) {
+    game().customPromptConfig = CustomPromptConfig{.custom_prompt_logic = 0, .home_tab = 1};
+    auto level = Level(-1);
+    Utilities::AddLevelRecent(level, Picture(8, 8, 1));
+    EXPECT_TRUE(player().listLevelRecent.empty());
+    ASSERT_EQ(player().listLevelRecentCustomPrompt.size(), 1u);
+    EXPECT_EQ(level->imageUrl, Data() + "/pictureslevel_1_RecentCustomPrompt.png");
+}
+
+TEST_F(PictureStore, ReAddingARecordKeepsItsFileAndMovesItFirst) {
+    auto a = Level(4), b = Level(9);
+    Utilities::AddLevelRecent(a, Picture(8, 8, 1));
+    Utilities::AddLevelRecent(b, Picture(8, 8, 2));
+    EXPECT_EQ(b->imageUrl, Data() + "/pictureslevel_2_Recent.png");
+
+    Utilities::AddLevelRecent(a, Picture(8, 8, 3));
+    ASSERT_EQ(player().listLevelRecent.size(), 2u);
+    EXPECT_EQ(player().listLevelRecent[0], a);
+    EXPECT_EQ(player().listLevelRecent[1], b);
+    EXPECT_EQ(a->imageUrl, Data() + "/pictureslevel_1_Recent.png");
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 3))) << "its file is overwritten";
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*b)), Bytes(Picture(8, 8, 2)));
+}
+
+TEST_F(PictureStore, AnEqualButDifferentRecordGetsANewFile) {
+    auto a = Level(4);
+    Utilities::AddLevelRecent(a, Picture(8, 8, 1));
+    auto twin = LevelResponseData::CloneOf(*a);  // same level number, same image path
+    Utilities::AddLevelRecent(twin, Picture(8, 8, 2));
+    ASSERT_EQ(player().listLevelRecent.size(), 2u);
+    EXPECT_EQ(twin->imageUrl, Data() + "/pictureslevel_2_Recent.png");
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 1)));
+}
+
+TEST_F(PictureStore, StoredPathsOutsideTheDataDirectoryAreNeverUsed) {
+    fs::path outside = root / "outside.png";
+    auto victim = Picture(4, 4, 5);
+    std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(eng::EncodePng(*victim).data()),
+                                                   static_cast<std::streamsize>(eng::EncodePng(*victim).size()));
+    auto before = fs::file_size(outside);
+
+    auto level = Level(3);
+    level->imageUrl = outside.string();
+    EXPECT_FALSE(Utilities::GetTextureRecent(*level)) << "not read";
+    level->imageUrl = Data() + "/../outside.png";
+    EXPECT_FALSE(Utilities::GetTextureRecent(*level));
+
+    // A listed record whose stored path leaves the data directory is given a fresh file.
+    player().listLevelRecent.push_back(level);
+    Utilities::AddLevelRecent(level, Picture(8, 8, 1));
+    EXPECT_EQ(level->imageUrl, Data() + "/pictureslevel_2_Recent.png");
+    EXPECT_EQ(fs::file_size(outside), before) << "not written";
+    EXPECT_EQ(player().listLevelRecent.size(), 1u);
+}
+
+TEST_F(PictureStore, RecentWithoutAPathOrFileGivesNothing) {
+    auto level = Level(3);
+    EXPECT_FALSE(Utilities::GetTextureRecent(*level));
+    level->imageUrl = Data() + "/pictureslevel_9_Recent.png";
+    EXPECT_FALSE(Utilities::GetTextureRecent(*level));
+}
+
+// ---- textures ----
+
+TEST(TextureHelpers, ResizeIsNearestNeighbour) {
+    // 4 x 2 source with one distinct colour per pixel.
+    auto src = eng::Texture::Create(4, 2, eng::PixelFormat::RGB24);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) src->SetPixel(x, y, eng::Color::FromBytes(x * 60, y * 200, 7));
+    struct Case {
+        int w, h;
+        std::vector<int> columns, rows;  // source pixel each target pixel takes
+    } cases[] = {// Each target pixel takes the source pixel under its centre, as point filtering
+                 // samples: halving takes the second of each pair.
+                 {2, 1, {1, 3}, {1}},
+                 {8, 4, {0, 0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 1}},  // double: each pixel twice
+                 {4, 2, {0, 1, 2, 3}, {0, 1}},                    // same size: a plain copy
+                 {3, 3, {0, 2, 3}, {0, 1, 1}}};
+    for (auto& c : cases) {
+        TextureRef out;
+        ASSERT_TRUE(Utilities::Resize(out, src, c.w, c.h));
+        ASSERT_EQ(out->width(), c.w);
+        ASSERT_EQ(out->height(), c.h);
+        EXPECT_EQ(out->format(), eng::PixelFormat::RGBA8);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                EXPECT_EQ(out->GetPixel(x, y), src->GetPixel(c.columns[x], c.rows[y]).WithAlpha(1))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
+    }
+}
+
+TEST(TextureHelpers, ResizeReusesAFittingTargetAndReplacesOthers) {
+    auto src = eng::Texture::Create(8, 8);
+    src->Fill(eng::Color(1, 0, 0, 1));
+    auto fitting = eng::Texture::Create(4, 4);
+    TextureRef target = fitting;
+    ASSERT_TRUE(Utilities::Resize(target, src, 4, 4));
+    EXPECT_EQ(target, fitting) << "written in place";
+    EXPECT_EQ(fitting->GetPixel(3, 3), eng::Color(1, 0, 0, 1));
+
+    auto destroyed = eng::Texture::Create(4, 4);
+    destroyed->Destroy();
+    target = destroyed;
+    ASSERT_TRUE(Utilities::Resize(target, src, 4, 4));
+    EXPECT_NE(target, destroyed);
+    EXPECT_EQ(target->width(), 4);
+
+    target = nullptr;
+    EXPECT_FALSE(Utilities::Resize(target, nullptr, 4, 4));
+    EXPECT_FALSE(Utilities::Resize(target, src, 0, 4));
+    EXPECT_FALSE(target);
+}
+
+TEST(TextureHelpers, ToTextureDropsAlpha) {
+    auto rt = eng::Texture::Create(3, 2, eng::PixelFormat::RGBA8);
+    rt->SetPixel(0, 0, eng::Color::FromBytes(10, 20, 30, 0));
+    rt->SetPixel(2, 1, eng::Color::FromBytes(200, 100, 50, 128));
+    auto rgb = Utilities::ToTexture(rt);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(rgb->format(), eng::PixelFormat::RGB24);
+    EXPECT_EQ(rgb->width(), 3);
+    EXPECT_EQ(rgb->height(), 2);
+    EXPECT_EQ(rgb->pixels().size(), 3u * 2 * 3);
+    EXPECT_EQ(rgb->GetPixel(0, 0), eng::Color::FromBytes(10, 20, 30));
+    EXPECT_EQ(rgb->GetPixel(2, 1), eng::Color::FromBytes(200, 100, 50));
+    rt->SetPixel(0, 0, eng::Color::White());
+    EXPECT_EQ(rgb->GetPixel(0, 0), eng::Color::FromBytes(10, 20, 30)) << "a copy, not a view";
+    EXPECT_FALSE(Utilities::ToTexture(nullptr));
+}
+
+TEST(TextureHelpers, CloneCopiesSizeFormatAndPixels) {
+    for (auto format : {eng::PixelFormat::RGBA8, eng::PixelFormat::RGB24}) {
+        auto t = Picture(5, 3, 9, format);
+        auto c = Utilities::CloneTexture(t);
+        ASSERT_TRUE(c);
+        EXPECT_NE(c, t);
+        EXPECT_EQ(c->format(), format);
+        EXPECT_EQ(c->pixels(), t->pixels());
+        c->data()[0] ^= 0xff;
+        EXPECT_NE(c->pixels(), t->pixels());
+    }
+    auto gone = Picture(2, 2, 1);
+    gone->Destroy();
+    EXPECT_FALSE(Utilities::CloneTexture(gone));
+}
+
+TEST_F(PictureStore, ClearHelpersDestroyTheSessionTexturesButKeepTheFields) {
+    game().thumbTexture = Picture(2, 2, 1);
+    game().aiTexture = Picture(2, 2, 2);
+    game().userTexture = Picture(2, 2, 3);
+    Utilities::ClearTexture();
+    EXPECT_TRUE(game().thumbTexture && game().thumbTexture->IsDestroyed());
+    EXPECT_FALSE(game().aiTexture->IsDestroyed());
+    Utilities::ClearPreviewTexture();
+    EXPECT_TRUE(game().aiTexture->IsDestroyed());
+    EXPECT_FALSE(game().userTexture->IsDestroyed());
+    Utilities::ClearUserTexture();
+    EXPECT_TRUE(game().userTexture->IsDestroyed());
+
+    game().aiTexture = nullptr;
+    Utilities::ClearPreviewTexture();  // nothing to destroy
+    Utilities::SaveDestroy(static_cast<eng::GameObject*>(nullptr));
+    Utilities::SaveDestroy(static_cast<eng::Component*>(nullptr));
+}
+
+// ---- device ----
+
+TEST_F(PictureStore, SaveToDeviceHandsThePngToTheAlbum) {
+    auto gallery = std::make_shared<FakeGallery>();
+    eng::GallerySaver::SetCurrent(gallery);
+    player().level = 6;
+    game().aiTexture = Picture(16, 8, 3);
+    Utilities::SaveToDevice();
+    EXPECT_EQ(gallery->album, "Sketchbloom");
+    EXPECT_EQ(gallery->fileName, "level_6");
+    auto decoded = eng::DecodeImage(gallery->saved);
+    ASSERT_TRUE(decoded) << decoded.error;
+    EXPECT_EQ(decoded.pixels, game().aiTexture->pixels());
+    EXPECT_EQ(toasts, std::vector<std::string>{"Saved successfully"});
+
+    gallery->ok = false;
+    Utilities::SaveToDevice();
+    EXPECT_EQ(toasts.back(), "Save failed");
+}
+
+TEST_F(PictureStore, SaveToDeviceWithoutAPictureFails) {
+    auto gallery = std::make_shared<FakeGallery>();
+    eng::GallerySaver::SetCurrent(gallery);
+    Utilities::SaveToDevice();
+    EXPECT_TRUE(gallery->fileName.empty()) << "nothing handed over";
+    EXPECT_EQ(toasts, std::vector<std::string>{"Save failed"});
+}
+
+TEST_F(PictureStore, ShareWritesTheLevelFileAndReportsTheOutcome) {
+    auto sheet = std::make_shared<FakeShare>();
+    eng::ShareSheet::SetCurrent(sheet);
+    player().level = 12;
+    game().aiTexture = Picture(8, 8, 4);
+    struct Case {
+        eng::ShareStatus status;
+        std::string toast;
+    } cases[] = {{eng::ShareStatus::Opened, "Opening your picture"},
+                 {eng::ShareStatus::NoSheet, "Picture saved to " + (Utilities::ShareDirectory() / "12.png").string()},
+                 {eng::ShareStatus::Failed, "Share failed"}};
+    for (auto& c : cases) {
+        sheet->status = c.status;
+        Utilities::Share();
+        EXPECT_EQ(sheet->path, (Utilities::ShareDirectory() / "12.png").string());
+        EXPECT_EQ(toasts.back(), c.toast);
+    }
+    ASSERT_TRUE(Decode(sheet->path));
+    EXPECT_EQ(Bytes(Decode(sheet->path)), Bytes(game().aiTexture));
+    EXPECT_TRUE(Utilities::IsInDataDirectory(sheet->path));
+}
+
+// ---- layout ----
+
+TEST(GridCells, ConvertBothWays) {
+    struct Case {
+        int value, width;
+        Vector2Int cell;
+    } cases[] = {{23, 10, {3, 2}}, {0, 12, {0, 0}}, {11, 12, {11, 0}}, {12, 12, {0, 1}},
+                 {119, 12, {11, 9}}, {108, 12, {0, 9}}, {5, 1, {0, 5}}};
+    for (auto& c : cases) {
+        EXPECT_EQ(Utilities::ConvertToVector2(c.value, c.width), c.cell) << c.value << " / " << c.width;
+        EXPECT_EQ(Utilities::ConvertToInt(c.cell, c.width), c.value);
+    }
+    EXPECT_EQ(Utilities::ConvertToVector2(7, 0), (Vector2Int{0, 0})) << "no grid, no division by zero";
+}
+
+TEST(LayoutHelpers, ResetZAndSetY) {
+    eng::Scene scene;
+    auto& obj = scene.CreateObject("o");
+    auto& rt = obj.AddComponent<eng::RectTransform>();
+    rt.SetAnchoredPosition3D({5, 6, 7});
+    Utilities::ResetZ(rt);
+    EXPECT_EQ(rt.anchoredPosition3D(), eng::Vector3(5, 6, 0));
+    Utilities::SetY(rt, -60);
+    EXPECT_EQ(rt.anchoredPosition3D(), eng::Vector3(5, -60, 0));
+}
+
+}  // namespace
