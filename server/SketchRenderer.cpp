@@ -155,8 +155,8 @@ ColorF Saturate(ColorF c, float k) {
 }
 
 struct Region {
+    int first = 0;  // its first pixel in scan order: stays put while the sketch grows elsewhere
     double r = 0, g = 0, b = 0;
-    int64_t sx = 0, sy = 0;
     int area = 0;
     ColorF fill;
 };
@@ -255,7 +255,7 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
     for (int start = 0; start < n; ++start) {
         if (label[start] != kUnseen || sc.wall[start]) continue;
         int id = static_cast<int>(regions.size());
-        regions.emplace_back();
+        regions.emplace_back().first = start;
         int head = 0, tail = 0;
         label[start] = id;
         q[tail++] = (start / s) << 16 | (start % s);
@@ -275,22 +275,40 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
             if (y < s - 1) visit(x, y + 1);
         }
     }
-    // 5. The ring between a region and its stroke joins the region next to it, else the outside.
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
-            int i = y * s + x;
-            if (label[i] != kUnseen) continue;
-            int found = kUnseen;
-            if (x > 0 && label[i - 1] >= 0) found = label[i - 1];
-            else if (x < s - 1 && label[i + 1] >= 0) found = label[i + 1];
-            else if (y > 0 && label[i - s] >= 0) found = label[i - s];
-            else if (y < s - 1 && label[i + s] >= 0) found = label[i + s];
-            if (found >= 0) label[i] = found;
+    // 5. The ring the widening added around strokes goes to whichever side is nearest: one
+    // breadth-first pass from every labelled pixel at once. Ring pixels out of reach of both
+    // (tiny loops closed by the widening) become part of the stroke's body.
+    {
+        int head = 0, tail = 0;
+        for (int y = 0; y < s; ++y) {
+            for (int x = 0; x < s; ++x) {
+                int i = y * s + x;
+                if (label[i] != kOutside && label[i] < 0) continue;
+                // Only the frontier: labelled pixels that touch the ring.
+                bool touches = (x > 0 && label[i - 1] == kUnseen) || (x < s - 1 && label[i + 1] == kUnseen) ||
+                               (y > 0 && label[i - s] == kUnseen) || (y < s - 1 && label[i + s] == kUnseen);
+                if (touches) q[tail++] = y << 16 | x;
+            }
         }
+        while (head < tail) {
+            int x = q[head] & 0xffff, y = q[head] >> 16;
+            ++head;
+            const int from = label[y * s + x];
+            auto visit = [&](int vx, int vy) {
+                int j = vy * s + vx;
+                if (label[j] == kUnseen) {
+                    label[j] = from;
+                    q[tail++] = vy << 16 | vx;
+                }
+            };
+            if (x > 0) visit(x - 1, y);
+            if (x < s - 1) visit(x + 1, y);
+            if (y > 0) visit(x, y - 1);
+            if (y < s - 1) visit(x, y + 1);
+        }
+        for (int i = 0; i < n; ++i)
+            if (label[i] == kUnseen) label[i] = kStroke;
     }
-    for (int i = 0; i < n; ++i)
-        if (label[i] == kUnseen) label[i] = kOutside;
 
     // 6. Every pixel learns the colour of its nearest stroke; regions take their strokes' colour.
     // Colours come from the strokes' cores: anti-aliased edges are mixed with the paper.
@@ -315,15 +333,6 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
         }
         ++r.area;
     }
-    for (int y = 0; y < s; ++y) {
-        for (int x = 0; x < s; ++x) {
-            int lab = label[y * s + x];
-            if (lab >= 0) {
-                regions[lab].sx += x;
-                regions[lab].sy += y;
-            }
-        }
-    }
     for (auto& r : regions) {
         if (r.area == 0) continue;
         ColorF c{static_cast<float>(r.r / r.area / 255.0), static_cast<float>(r.g / r.area / 255.0),
@@ -331,8 +340,7 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
         if (Chroma(c) < 0.16f) {
             // A neutral pen: the prompt's palette colours it. Keyed on where the region sits, so
             // regions keep their colour while the sketch grows around them.
-            uint64_t cell = static_cast<uint64_t>(r.sx / r.area / 48) * 131 +
-                            static_cast<uint64_t>(r.sy / r.area / 48);
+            uint64_t cell = static_cast<uint64_t>(r.first % s / 64) * 131 + static_cast<uint64_t>(r.first / s / 64);
             c = mood.accents[Mix64(cell ^ useed) % mood.accents.size()];
             c = Lerp(c, {1, 1, 1}, 0.12f);
         } else {
