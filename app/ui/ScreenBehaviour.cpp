@@ -1,0 +1,16 @@
+#include "app/ui/ScreenBehaviour.h"
+
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
+#include "engine/ui/Button.h"
+
+namespace Qor {
+
+void ScreenBehaviour::SetEvent(eng::Button* button, std::function<void()> action) {
+    if (!button) return;
+    button->onClick.RemoveAllListeners();
+    button->onClick.AddListener([action = std::move(action)] {
+        if (action) action();
+    });
+}
+
+}  // namespace Qor
