@@ -15,9 +15,21 @@
 namespace eng {
 
 class MainThreadDispatcher {
+public:
+    // Posted work that is an object already (a settled promise): no std::function to allocate.
+    struct Continuation {
+        virtual ~Continuation() = default;
+        virtual void RunContinuation() = 0;
+    };
+
+private:
+    struct Item {
+        std::function<void()> work;
+        std::shared_ptr<Continuation> continuation;
+    };
     struct Queue {
         std::mutex mutex;
-        std::vector<std::function<void()>> work;
+        std::vector<Item> items;
     };
 
 public:
@@ -25,12 +37,14 @@ public:
     public:
         Poster() = default;
         // False when the dispatcher is gone (or this poster was never bound); the work is dropped.
-        bool Post(std::function<void()> work) const;
+        bool Post(std::function<void()> work) const { return Push({std::move(work), nullptr}); }
+        bool Post(std::shared_ptr<Continuation> continuation) const { return Push({nullptr, std::move(continuation)}); }
         explicit operator bool() const { return !queue_.expired(); }
 
     private:
         friend class MainThreadDispatcher;
         explicit Poster(std::weak_ptr<Queue> queue) : queue_(std::move(queue)) {}
+        bool Push(Item item) const;
         std::weak_ptr<Queue> queue_;
     };
 
@@ -46,7 +60,7 @@ public:
 
 private:
     std::shared_ptr<Queue> queue_;
-    std::vector<std::function<void()>> batch_;  // reused between pumps
+    std::vector<Item> batch_;  // reused between pumps
 };
 
 }  // namespace eng

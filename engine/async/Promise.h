@@ -51,54 +51,70 @@ void WarnUnhandledRejection(const Rejection& reason);
 enum class PromiseStatus : unsigned char { Pending, Resolved, Rejected };
 
 template <class T>
-struct PromiseState {
+struct PromiseState final : MainThreadDispatcher::Continuation {
     using Handler = std::function<void(PromiseState&)>;
 
     std::mutex mutex;
     PromiseStatus status = PromiseStatus::Pending;
     std::optional<Stored<T>> value;
     Rejection reason;
-    Handler handler;                    // the consumer, waiting for settlement
+    // The one consumer: an awaiting coroutine (resumer) or a callback (handler).
+    std::optional<Resumer> resumer;
+    Handler handler;
     MainThreadDispatcher::Poster poster;
-    bool consumed = false;              // a handler was attached
+    bool consumed = false;  // a consumer was attached
     std::atomic<int> resolvers{0};
 
-    ~PromiseState() {
+    ~PromiseState() override {
         if (status == PromiseStatus::Rejected && !consumed && !reason.cancelled) WarnUnhandledRejection(reason);
+    }
+
+    // Main thread, from the dispatcher, once settled.
+    void RunContinuation() override {
+        if (resumer) {
+            Resumer r = std::move(*resumer);
+            resumer.reset();
+            r();
+        } else if (handler) {
+            Handler h = std::move(handler);
+            handler = nullptr;
+            h(*this);
+        }
     }
 
     template <class Set>
     static bool Settle(const std::shared_ptr<PromiseState>& self, PromiseStatus to, Set&& set) {
-        Handler handler;
         MainThreadDispatcher::Poster poster;
+        bool post = false;
         {
             std::lock_guard lock(self->mutex);
             if (self->status != PromiseStatus::Pending) return false;
             set(*self);
             self->status = to;
-            if (self->handler) {
-                handler = std::move(self->handler);
-                self->handler = nullptr;
+            if (self->consumed) {
                 poster = std::move(self->poster);
+                post = true;
             }
         }
-        if (handler) poster.Post([self, handler = std::move(handler)] { handler(*self); });
+        if (post) poster.Post(std::shared_ptr<MainThreadDispatcher::Continuation>(self));
         return true;
     }
 
-    static void Attach(const std::shared_ptr<PromiseState>& self, Handler handler) {
+    // Main thread. Exactly one of handler / resumer.
+    static void Attach(const std::shared_ptr<PromiseState>& self, Handler handler, std::optional<Resumer> resumer) {
         auto poster = CurrentPoster();
         {
             std::lock_guard lock(self->mutex);
             assert(!self->consumed && "a promise has one consumer: await it or attach Then/Catch once");
             self->consumed = true;
+            self->handler = std::move(handler);
+            self->resumer = std::move(resumer);
             if (self->status == PromiseStatus::Pending) {
-                self->handler = std::move(handler);
                 self->poster = std::move(poster);
                 return;
             }
         }
-        poster.Post([self, handler = std::move(handler)] { handler(*self); });
+        poster.Post(std::shared_ptr<MainThreadDispatcher::Continuation>(self));
     }
 
     PromiseStatus Peek() {
@@ -284,8 +300,9 @@ public:
         bool await_ready() const noexcept { return false; }  // even when settled: a later pump
         template <class P>
         void await_suspend(std::coroutine_handle<P> h) {
-            detail::SchedulerOf(h.promise());  // throws when no routine could ever resume us
-            State::Attach(state, [resume = detail::MakeResumer(h)](State&) { resume(); });
+            detail::Resumer resumer = detail::MakeResumer(h);
+            detail::RequireRoutine(h.promise());  // throws when no routine could ever resume us
+            State::Attach(state, nullptr, std::move(resumer));
         }
         T await_resume() {
             if (state->status == detail::PromiseStatus::Rejected) throw RejectedError(state->reason);
@@ -306,7 +323,7 @@ private:
 
     void Consume(typename State::Handler handler) {
         assert(state_ && "using an empty or already consumed promise");
-        State::Attach(state_, std::move(handler));
+        State::Attach(state_, std::move(handler), std::nullopt);
         state_.reset();
     }
 

@@ -35,6 +35,10 @@ Resumer MakeResumer(std::coroutine_handle<P> h) {
     return {h.promise().routine, h};
 }
 
+// Throws std::logic_error when the frame belongs to no routine (a task driven by hand): nothing
+// would ever resume it.
+void RequireRoutine(const TaskPromiseBase& promise);
+
 // The scheduler running the frame's routine. Throws std::logic_error when the task was never
 // started: awaiting works only inside a routine (StartRoutine, Spawn or an awaiting Task).
 RoutineScheduler& SchedulerOf(const TaskPromiseBase& promise);

@@ -18,7 +18,7 @@ constexpr double kTimeEpsilon = 1e-6;
 namespace detail {
 
 // One routine: owns its top frame (and through it every frame it awaits).
-struct RoutineCore : std::enable_shared_from_this<RoutineCore> {
+struct RoutineCore {
     RoutineScheduler* scheduler = nullptr;
     const Object* host = nullptr;
     std::weak_ptr<void> hostLife;
@@ -34,8 +34,8 @@ struct RoutineCore : std::enable_shared_from_this<RoutineCore> {
 
     void Resume(std::coroutine_handle<> h) {
         if (ended) return;
+        // Callers hold a shared_ptr to this routine for the call, so it outlives its own end.
         if (!HostAlive()) return Stop();
-        auto self = shared_from_this();  // the routine may drop its last owner while running
         running = true;
         h.resume();
         running = false;
@@ -85,6 +85,11 @@ struct RoutineCore : std::enable_shared_from_this<RoutineCore> {
 
 void Resumer::operator()() const {
     if (auto core = routine.lock()) core->Resume(frame);
+}
+
+void RequireRoutine(const TaskPromiseBase& promise) {
+    if (promise.routine.expired())
+        throw std::logic_error("awaiting outside a routine: start the task with StartRoutine or Spawn");
 }
 
 RoutineScheduler& SchedulerOf(const TaskPromiseBase& promise) {

@@ -16,22 +16,23 @@ inline void CpuRelax() {
 #endif
 }
 
-// Long enough to catch the next loop of a frame that runs several back to back, short enough
-// that idle workers do not burn a shared machine.
-constexpr int kIdleSpins = 4000;
+// Idle workers watch for the next loop a little before sleeping (a frame often runs several back
+// to back); short, so idle workers do not burn a shared machine.
+constexpr int kIdleSpins = 2000;
 constexpr int kCallerSpins = 20000;
 
 }  // namespace
 
-// One ParallelFor in flight. Lives on the caller's stack; `helpers` counts the workers inside it
-// and is changed only under the pool mutex, so the caller can tell when nobody touches it.
+// One ParallelFor in flight. Shared with the workers that took part, so one that arrives late
+// (or is preempted while leaving) still touches live memory.
 struct JobPool::Loop {
     const Body* body = nullptr;
     size_t count = 0;
     size_t batchSize = 1;
     size_t batches = 0;
-    std::atomic<size_t> next{0};
-    std::atomic<int> helpers{0};
+    size_t grab = 1;  // batch indices taken per visit to the counter
+    alignas(64) std::atomic<size_t> next{0};  // the next batch to hand out
+    alignas(64) std::atomic<size_t> done{0};  // batches finished (or skipped after a failure)
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::exception_ptr error;
@@ -62,19 +63,24 @@ JobPool& JobPool::Shared() {
 
 bool JobPool::OnWorkerThread() { return t_onWorker; }
 
-void JobPool::RunBatches(Loop& loop) {
+size_t JobPool::RunBatches(Loop& loop) {
+    size_t taken = 0;
     for (;;) {
-        size_t batch = loop.next.fetch_add(1, std::memory_order_relaxed);
-        if (batch >= loop.batches) return;
-        if (loop.failed.load(std::memory_order_relaxed)) continue;  // drain without running
-        size_t begin = batch * loop.batchSize;
-        size_t end = std::min(begin + loop.batchSize, loop.count);
-        try {
-            (*loop.body)(begin, end);
-        } catch (...) {
-            std::lock_guard lock(loop.errorMutex);
-            if (!loop.error) loop.error = std::current_exception();
-            loop.failed.store(true, std::memory_order_relaxed);
+        size_t first = loop.next.fetch_add(loop.grab, std::memory_order_relaxed);
+        if (first >= loop.batches) return taken;
+        size_t last = std::min(first + loop.grab, loop.batches);
+        taken += last - first;
+        for (size_t batch = first; batch < last; ++batch) {
+            if (loop.failed.load(std::memory_order_relaxed)) break;  // drain without running
+            size_t begin = batch * loop.batchSize;
+            size_t end = std::min(begin + loop.batchSize, loop.count);
+            try {
+                (*loop.body)(begin, end);
+            } catch (...) {
+                std::lock_guard lock(loop.errorMutex);
+                if (!loop.error) loop.error = std::current_exception();
+                loop.failed.store(true, std::memory_order_relaxed);
+            }
         }
     }
 }
@@ -90,47 +96,53 @@ void JobPool::ParallelFor(size_t count, size_t batchSize, const Body& body) {
         return;
     }
 
-    Loop loop;
-    loop.body = &body;
-    loop.count = count;
-    loop.batchSize = batchSize;
-    loop.batches = batches;
+    auto loop = std::make_shared<Loop>();
+    loop->body = &body;
+    loop->count = count;
+    loop->batchSize = batchSize;
+    loop->batches = batches;
+    // Tiny batches would make the shared counter the bottleneck; taking a few indices per visit
+    // keeps it cold while leaving each participant several turns for balance.
+    size_t participants = std::min(threads_.size() + 1, batches);
+    loop->grab = std::max<size_t>(1, batches / (participants * 8));
     {
         std::lock_guard lock(mutex_);
-        open_.push_back(&loop);
+        open_.push_back(loop);
     }
     posted_.fetch_add(1, std::memory_order_release);
-    wake_.notify_all();
+    size_t helpersWanted = std::min(threads_.size(), batches - 1);
+    if (helpersWanted == threads_.size())
+        wake_.notify_all();
+    else
+        for (size_t i = 0; i < helpersWanted; ++i) wake_.notify_one();
 
-    RunBatches(loop);
-
-    // No new helper may join once the loop is closed; then wait for those inside.
+    size_t mine = RunBatches(*loop);
+    loop->done.fetch_add(mine, std::memory_order_acq_rel);
     {
         std::lock_guard lock(mutex_);
-        open_.erase(std::find(open_.begin(), open_.end(), &loop));
+        open_.erase(std::find(open_.begin(), open_.end(), loop));
     }
-    for (int i = 0; i < kCallerSpins && loop.helpers.load(std::memory_order_acquire) != 0; ++i) CpuRelax();
-    if (loop.helpers.load(std::memory_order_acquire) != 0) {
+    auto finished = [&] { return loop->done.load(std::memory_order_acquire) == batches; };
+    for (int i = 0; i < kCallerSpins && !finished(); ++i) CpuRelax();
+    if (!finished()) {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return loop.helpers.load(std::memory_order_acquire) == 0; });
+        done_.wait(lock, finished);
     }
-    if (loop.error) std::rethrow_exception(loop.error);
+    // Every batch is finished, so the body is no longer in use; late workers only see `next`.
+    if (loop->error) std::rethrow_exception(loop->error);
 }
 
-JobPool::Loop* JobPool::ClaimLoop() {
+std::shared_ptr<JobPool::Loop> JobPool::ClaimLoop() {
     // Caller holds mutex_.
-    for (Loop* loop : open_)
-        if (loop->next.load(std::memory_order_relaxed) < loop->batches) {
-            loop->helpers.fetch_add(1, std::memory_order_relaxed);
-            return loop;
-        }
+    for (auto& loop : open_)
+        if (loop->next.load(std::memory_order_relaxed) < loop->batches) return loop;
     return nullptr;
 }
 
 void JobPool::WorkerMain() {
     t_onWorker = true;
     for (;;) {
-        Loop* loop = nullptr;
+        std::shared_ptr<Loop> loop;
         {
             std::unique_lock lock(mutex_);
             loop = ClaimLoop();
@@ -145,12 +157,13 @@ void JobPool::WorkerMain() {
                 if (!loop) return;
             }
         }
-        RunBatches(*loop);
-        {
-            std::lock_guard lock(mutex_);
-            loop->helpers.fetch_sub(1, std::memory_order_release);  // last touch of *loop
+        size_t taken = RunBatches(*loop);
+        if (taken == 0) continue;
+        if (loop->done.fetch_add(taken, std::memory_order_acq_rel) + taken == loop->batches) {
+            // Taking the lock orders this with a caller between its check and its wait.
+            { std::lock_guard lock(mutex_); }
+            done_.notify_all();
         }
-        done_.notify_all();
     }
 }
 

@@ -9,12 +9,14 @@
 //   });
 //
 // Batches are handed out through one atomic counter per loop, so a batch costs one fetch_add,
-// not a queue entry. An exception thrown by the body is rethrown to the caller once every other
+// not a queue entry. The caller waits for finished batches, not for workers, so a worker that
+// the OS is slow to wake never holds a loop up unless it has taken a batch. An exception thrown by the body is rethrown to the caller once every other
 // batch has finished (the first one wins; batches not yet started are skipped).
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,14 +47,14 @@ public:
 private:
     struct Loop;
     void WorkerMain();
-    Loop* ClaimLoop();
-    static void RunBatches(Loop& loop);
+    std::shared_ptr<Loop> ClaimLoop();
+    static size_t RunBatches(Loop& loop);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;       // workers: a loop was posted, or the pool stops
-    std::condition_variable done_;       // callers: a helper left its loop
-    std::vector<Loop*> open_;            // loops that may still have unclaimed batches
+    std::condition_variable done_;       // callers: a loop's last batch finished
+    std::vector<std::shared_ptr<Loop>> open_;  // loops that may still have unclaimed batches
     std::atomic<unsigned> posted_{0};    // bumped per posted loop; idle workers spin on it
     bool stopping_ = false;
 };
