@@ -66,7 +66,8 @@ void EventController::StartDelayedRaise(float timeDelay, std::string gameEvent, 
     // current when the wait is over.
     eng::StartRoutine(*this, [timeDelay, gameEvent = std::move(gameEvent), param = std::move(param)]() -> eng::Task<void> {
         if (!Instance()) co_return;
-        co_await eng::WaitSeconds(timeDelay);
+        eng::WaitSeconds wait(timeDelay);  // named: see TutorialController::TemplateSequence
+        co_await wait;
         RaiseEvent(gameEvent, param);
     });
 }

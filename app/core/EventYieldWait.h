@@ -3,7 +3,8 @@
 // isKeepWaiting is true; whoever awaits the event clears the flag when it comes.
 //
 //   auto wait = tutorial.WaitForEvent("Some.EVENT");
-//   co_await eng::WaitWhile([wait] { return wait->keepWaiting(); });
+//   eng::WaitWhile untilArrived([w = wait.get()] { return w->keepWaiting(); });
+//   co_await untilArrived;
 namespace Qor {
 
 class EventYieldWait {

@@ -34,13 +34,18 @@ void TutorialController::OnEventRaise(const std::string& gameEvent, EventParam p
 }
 
 eng::Task<void> TutorialController::TemplateSequence() {
+    // The waits live in this frame; the predicates only look at them. (Awaiters are named:
+    // temporaries holding captures inside co_await are not reliable with every compiler.)
     m_TemplateStep = 1;
-    auto first = WaitForEvent(GAME_EVENT_1);
-    co_await eng::WaitWhile([first] { return first->keepWaiting(); });
+    std::shared_ptr<EventYieldWait> first = WaitForEvent(GAME_EVENT_1);
+    EventYieldWait* firstWait = first.get();
+    eng::WaitWhile untilFirst([firstWait] { return firstWait->keepWaiting(); });
+    co_await untilFirst;
     m_TemplateStep = 2;
-    auto second = WaitForEvent(GAME_EVENT_2);
-    co_await eng::WaitWhile([second] { return second->keepWaiting(); });
+    std::shared_ptr<EventYieldWait> second = WaitForEvent(GAME_EVENT_2);
+    EventYieldWait* secondWait = second.get();
+    eng::WaitWhile untilSecond([secondWait] { return secondWait->keepWaiting(); });
+    co_await untilSecond;
     m_TemplateStep = 3;
 }
-
 }  // namespace Qor

@@ -5,7 +5,8 @@
 // the in-game screen. Main thread only.
 //
 //   auto wait = WaitForEvent("Some.EVENT");
-//   co_await eng::WaitWhile([wait] { return wait->keepWaiting(); });  // next frame after it came
+//   eng::WaitWhile untilArrived([w = wait.get()] { return w->keepWaiting(); });
+//   co_await untilArrived;  // resumes the frame after the event came
 #include <map>
 #include <memory>
 #include <string>

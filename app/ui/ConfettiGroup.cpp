@@ -46,7 +46,10 @@ eng::Task<void> ConfettiGroup::Bursts() {
         if (auto* burst = child->GetComponent<eng::ParticleBurst>()) bursts.emplace_back(burst);
     std::vector<eng::Vector3> used;
     for (size_t i = 0; i < bursts.size(); ++i) {
-        if (i > 0) co_await eng::WaitSeconds(BURST_INTERVAL);
+        if (i > 0) {
+            eng::WaitSeconds pause(BURST_INTERVAL);  // named: see TutorialController::TemplateSequence
+            co_await pause;
+        }
         auto* burst = bursts[i].Get();
         if (!burst) continue;
         eng::Vector3 at = PickPosition(used);
