@@ -44,7 +44,7 @@ std::vector<std::pair<const char*, std::vector<uint8_t>>> Inputs() {
     for (const char* s = "the quick brown fox jumps over the lazy dog; the quick brown fox jumps over the lazy dog"; *s; ++s)
         text.push_back(static_cast<uint8_t>(*s));
     // Matches at every distance up to the 32 KiB window, the longest distance codes included.
-    std::vector<uint8_t> far(noise.begin(), noise.begin() + 32700);
+    std::vector<uint8_t> far(noise.begin(), noise.begin() + 40000);  // longer than the farthest distance
     for (long d : {32768, 24578, 16386, 12290, 8194, 6146, 4098, 3074, 2050, 1538, 1026, 770, 514, 386, 258,
                    194, 130, 98, 66, 50, 34, 26, 18, 14, 10, 8, 6, 5, 4, 3, 2, 1}) {
         const std::vector<uint8_t> copy(far.end() - d, far.end() - d + 40);
