@@ -17,7 +17,7 @@ namespace sbserver {
 namespace {
 
 // Bump when the sketches or the renderer change, so stored pictures are redrawn.
-constexpr const char* kPictureRevision = "pictures-1";
+constexpr const char* kPictureRevision = "pictures-2";
 
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);

@@ -20,7 +20,7 @@ struct Scratch {
     std::vector<int32_t> queue;
     std::vector<uint16_t> dist;      // chamfer distances (3 = one pixel)
     std::vector<int32_t> nearest;    // index of the nearest stroke pixel
-    std::vector<uint16_t> inner;     // distance of stroke pixels to the stroke's edge
+    std::vector<uint8_t> depth;      // how deep inside a stroke (0..2); second half is scratch
     std::vector<float> height;
     std::vector<float> tmp;
     std::vector<float> shadow;
@@ -33,7 +33,7 @@ struct Scratch {
         queue.resize(n);
         dist.resize(n);
         nearest.resize(n);
-        inner.resize(n);
+        depth.resize(2 * n);
         height.resize(n);
         tmp.resize(n);
         shadow.resize(n);
@@ -111,6 +111,39 @@ void BoxBlur(float* v, float* tmp, int s, int r) {
         for (int x = 0; x < s; ++x) {
             out[x] = acc[x] * inv;
             acc[x] += add[x] - sub[x];
+        }
+    }
+}
+
+// Square dilation (max) or erosion (min) of a 0/1 mask with radius r, separable; tmp is scratch.
+enum class Morph { Dilate, Erode };
+void MorphMask(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __restrict tmp, int s, int r,
+               Morph op) {
+    const bool dilate = op == Morph::Dilate;
+    for (int y = 0; y < s; ++y) {
+        const uint8_t* __restrict row = in + y * s;
+        uint8_t* __restrict t = tmp + y * s;
+        for (int x = 0; x < s; ++x) t[x] = row[x];
+        for (int d = 1; d <= r; ++d) {
+            if (dilate) {
+                for (int x = d; x < s; ++x) t[x] |= row[x - d];
+                for (int x = 0; x + d < s; ++x) t[x] |= row[x + d];
+            } else {
+                for (int x = d; x < s; ++x) t[x] &= row[x - d];
+                for (int x = 0; x + d < s; ++x) t[x] &= row[x + d];
+            }
+        }
+    }
+    for (int y = 0; y < s; ++y) {
+        uint8_t* __restrict o = out + y * s;
+        std::memcpy(o, tmp + y * s, s);
+        for (int k = std::max(0, y - r); k <= std::min(s - 1, y + r); ++k) {
+            const uint8_t* __restrict row = tmp + k * s;
+            if (dilate) {
+                for (int x = 0; x < s; ++x) o[x] |= row[x];
+            } else {
+                for (int x = 0; x < s; ++x) o[x] &= row[x];
+            }
         }
     }
 }
@@ -195,27 +228,8 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
     }
 
     // 2. Widen strokes by two pixels so a hand-drawn shape with a small gap still encloses.
-    {
-        uint8_t* w = sc.wall.data();
-        uint8_t* t = reinterpret_cast<uint8_t*>(sc.tmp.data());
-        for (int y = 0; y < s; ++y) {
-            const uint8_t* row = sc.solid.data() + y * s;
-            uint8_t* out = t + y * s;
-            for (int x = 0; x < s; ++x) out[x] = row[x];
-            for (int d = 1; d <= 2; ++d) {
-                for (int x = d; x < s; ++x) out[x] |= row[x - d];
-                for (int x = 0; x + d < s; ++x) out[x] |= row[x + d];
-            }
-        }
-        for (int y = 0; y < s; ++y) {
-            uint8_t* out = w + y * s;
-            std::memcpy(out, t + y * s, s);
-            for (int k = std::max(0, y - 2); k <= std::min(s - 1, y + 2); ++k) {
-                const uint8_t* row = t + k * s;
-                for (int x = 0; x < s; ++x) out[x] |= row[x];
-            }
-        }
-    }
+    uint8_t* morphTmp = reinterpret_cast<uint8_t*>(sc.tmp.data());
+    MorphMask(sc.solid.data(), sc.wall.data(), morphTmp, s, 2, Morph::Dilate);
 
     // 3. Flood the outside from the border; what the flood cannot reach is enclosed.
     int32_t* label = sc.label.data();
@@ -351,9 +365,15 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
 
     // 7. Thickness of strokes, so big painted blobs read as bodies rather than as ink; then a
     // soft volume for every shape: height grows with the distance to the outside.
-    uint8_t* seedMask = sc.wall.data();  // the widened strokes are no longer needed
-    for (int i = 0; i < n; ++i) seedMask[i] = !sc.solid[i];
-    Chamfer(seedMask, s, sc.inner.data(), nullptr);
+    // Depth 0: within 3 px of the stroke's edge; 1: within 6 px; 2: deeper.
+    {
+        uint8_t* e3 = sc.wall.data();  // the widened strokes are no longer needed
+        uint8_t* e6 = sc.depth.data() + n;
+        MorphMask(sc.solid.data(), e3, morphTmp, s, 3, Morph::Erode);
+        MorphMask(e3, e6, morphTmp, s, 3, Morph::Erode);
+        for (int i = 0; i < n; ++i) sc.depth[i] = static_cast<uint8_t>(e3[i] + e6[i]);
+    }
+    uint8_t* seedMask = sc.wall.data();
     for (int i = 0; i < n; ++i) seedMask[i] = label[i] == kOutside;
     Chamfer(seedMask, s, sc.dist.data(), nullptr);
     const float bevel = 26.0f;
@@ -487,8 +507,7 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
             // their body and only get a darker edge.
             const float inkA = sc.ink[i];
             if (inkA > 0) {
-                float depth = sc.inner[i] / 3.0f;
-                float thin = depth <= 3.0f ? 1.0f : std::max(0.0f, 1.0f - (depth - 3.0f) / 3.0f);
+                const float thin = sc.depth[i] == 0 ? 1.0f : sc.depth[i] == 1 ? 0.5f : 0.0f;
                 if (thin > 0) {
                     int j = sc.nearest[i];
                     ColorF sk = ToF(src.rgb.data() + (j >= 0 ? j : i) * 3);
