@@ -39,6 +39,9 @@ public:
     std::map<int32_t, LevelStatus> dictLevelStatus;
     LevelList listLevelRecent;  // newest first
     LevelList listLevelRecentCustomPrompt;
+    // The user has left a level (home from the in-game or result screen, or finished from the
+    // preview) in this run. Not part of the stored record.
+    bool doneTutorialSession = false;
 
     // ---- read-only values ----
 
