@@ -31,7 +31,9 @@ void BM_TweenFrame(benchmark::State& state) {
     std::vector<float> values(kTweens, 0.0f);
     for (int i = 0; i < kTweens; ++i) {
         float* v = &values[static_cast<size_t>(i)];
-        tweens.To<float>([v] { return *v; }, [v](const float& x) { *v = x; }, 1.0f, 1.0 + (i % 7) * 0.25)
+        tweens
+            .To<float>([v] { return *v; }, [v](const float& x) { *v = x; }, 1.0f,
+                       1.0 + (i % 7) * 0.25)
             .SetEase(static_cast<eng::Ease>(i % 7))
             .SetLoops(eng::kLoopForever);
     }
@@ -69,7 +71,8 @@ void BM_ResumeCoroutines(benchmark::State& state) {
         for (auto& slot : slots) slot.resolver.Resolve(1);
         app.dispatcher().Pump();  // the loop's async phase: every waiter resumes and waits again
     }
-    if (sum != static_cast<long>(state.iterations()) * kCoroutines) state.SkipWithError("lost a resumption");
+    if (sum != static_cast<long>(state.iterations()) * kCoroutines)
+        state.SkipWithError("lost a resumption");
     state.counters["coroutines"] = kCoroutines;
     app.routines().StopAll();
     eng::Log::SetConsoleEnabled(true);
@@ -92,11 +95,13 @@ struct FadeBuffers {
     }
 };
 
-inline void LerpRange(const FadeBuffers& b, std::vector<Rgba>& out, float t, size_t begin, size_t end) {
+inline void LerpRange(const FadeBuffers& b, std::vector<Rgba>& out, float t, size_t begin,
+                      size_t end) {
     for (size_t i = begin; i < end; ++i) {
         const Rgba& s = b.from[i];
         const Rgba& e = b.to[i];
-        out[i] = {s.r + (e.r - s.r) * t, s.g + (e.g - s.g) * t, s.b + (e.b - s.b) * t, s.a + (e.a - s.a) * t};
+        out[i] = {s.r + (e.r - s.r) * t, s.g + (e.g - s.g) * t, s.b + (e.b - s.b) * t,
+                  s.a + (e.a - s.a) * t};
     }
 }
 
@@ -112,23 +117,32 @@ void BM_FadeParallelFor(benchmark::State& state) {
     float t = 0;
     for (auto _ : state) {
         t = t >= 1 ? 0 : t + 1.0f / 30.0f;
-        pool.ParallelFor(kPixels, kBatch, [&](size_t begin, size_t end) { LerpRange(b, b.out, t, begin, end); });
+        pool.ParallelFor(kPixels, kBatch,
+                         [&](size_t begin, size_t end) { LerpRange(b, b.out, t, begin, end); });
         benchmark::DoNotOptimize(b.out.data());
     }
     state.counters["workers"] = static_cast<double>(pool.workerCount());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPixels * sizeof(Rgba) * 3));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kPixels * sizeof(Rgba) * 3));
 }
-BENCHMARK(BM_FadeParallelFor)->ArgName("fourCores")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FadeParallelFor)
+    ->ArgName("fourCores")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void BM_FadeSingleThread(benchmark::State& state) {
     FadeBuffers b;
     float t = 0;
     for (auto _ : state) {
         t = t >= 1 ? 0 : t + 1.0f / 30.0f;
-        for (size_t begin = 0; begin < kPixels; begin += kBatch) LerpRange(b, b.out, t, begin, begin + kBatch);
+        for (size_t begin = 0; begin < kPixels; begin += kBatch)
+            LerpRange(b, b.out, t, begin, begin + kBatch);
         benchmark::DoNotOptimize(b.out.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPixels * sizeof(Rgba) * 3));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kPixels * sizeof(Rgba) * 3));
 }
 BENCHMARK(BM_FadeSingleThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -160,27 +174,36 @@ public:
             return v[v.size() / 2];
         };
         double tween = get("BM_TweenFrame"), resume = get("BM_ResumeCoroutines");
-        double parallel = get("BM_FadeParallelFor/fourCores:0"), four = get("BM_FadeParallelFor/fourCores:1");
+        double parallel = get("BM_FadeParallelFor/fourCores:0"),
+               four = get("BM_FadeParallelFor/fourCores:1");
         double serial = get("BM_FadeSingleThread");
         std::printf("\nSummary (medians)\n");
-        if (tween >= 0) std::printf("  10,000 tweens, one frame:        %.3f ms  (budget 1 ms: %.0f%% used)\n", tween, tween * 100);
+        if (tween >= 0)
+            std::printf("  10,000 tweens, one frame:        %.3f ms  (budget 1 ms: %.0f%% used)\n",
+                        tween, tween * 100);
         if (resume >= 0)
-            std::printf("  10,000 coroutines resumed:       %.3f ms  (budget 2 ms: %.0f%% used)\n", resume, resume * 50);
+            std::printf("  10,000 coroutines resumed:       %.3f ms  (budget 2 ms: %.0f%% used)\n",
+                        resume, resume * 50);
         if (parallel > 0 && four > 0 && serial >= 0)
-            std::printf("  512x512 fade, one thread:        %.3f ms\n"
-                        "  512x512 fade, shared pool:       %.3f ms  (%zu workers + caller; %.2fx)\n"
-                        "  512x512 fade, four cores:        %.3f ms  (3 workers + caller; %.2fx)\n",
-                        serial, parallel, eng::JobPool::Shared().workerCount(), serial / parallel, four,
-                        serial / four);
+            std::printf(
+                "  512x512 fade, one thread:        %.3f ms\n"
+                "  512x512 fade, shared pool:       %.3f ms  (%zu workers + caller; %.2fx)\n"
+                "  512x512 fade, four cores:        %.3f ms  (3 workers + caller; %.2fx)\n",
+                serial, parallel, eng::JobPool::Shared().workerCount(), serial / parallel, four,
+                serial / four);
     }
 
 private:
     static double ToMilliseconds(benchmark::TimeUnit unit) {
         switch (unit) {
-            case benchmark::kNanosecond: return 1e-6;
-            case benchmark::kMicrosecond: return 1e-3;
-            case benchmark::kMillisecond: return 1;
-            case benchmark::kSecond: return 1e3;
+            case benchmark::kNanosecond:
+                return 1e-6;
+            case benchmark::kMicrosecond:
+                return 1e-3;
+            case benchmark::kMillisecond:
+                return 1;
+            case benchmark::kSecond:
+                return 1e3;
         }
         return 1;
     }

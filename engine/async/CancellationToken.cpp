@@ -4,7 +4,8 @@
 
 namespace eng {
 
-CancellationRegistration& CancellationRegistration::operator=(CancellationRegistration&& other) noexcept {
+CancellationRegistration& CancellationRegistration::operator=(
+    CancellationRegistration&& other) noexcept {
     if (this != &other) {
         Unregister();
         state_ = std::move(other.state_);

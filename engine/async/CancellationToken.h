@@ -58,7 +58,8 @@ public:
 
 private:
     friend class CancellationSource;
-    explicit CancellationToken(std::shared_ptr<detail::CancellationState> state) : state_(std::move(state)) {}
+    explicit CancellationToken(std::shared_ptr<detail::CancellationState> state)
+        : state_(std::move(state)) {}
     std::shared_ptr<detail::CancellationState> state_;
 };
 
@@ -80,7 +81,8 @@ template <class T>
 Promise<T> WithCancellation(Promise<T> promise, const CancellationToken& token) {
     if (!token.CanBeCancelled()) return promise;
     auto [result, resolver] = Promise<T>::Create();
-    auto registration = std::make_shared<CancellationRegistration>(token.OnCancel([resolver] { resolver.Cancel(); }));
+    auto registration = std::make_shared<CancellationRegistration>(
+        token.OnCancel([resolver] { resolver.Cancel(); }));
     std::move(promise).Then(
         [resolver, registration](auto&&... value) {
             registration->Unregister();

@@ -38,7 +38,9 @@ public:
         Poster() = default;
         // False when the dispatcher is gone (or this poster was never bound); the work is dropped.
         bool Post(std::function<void()> work) const { return Push({std::move(work), nullptr}); }
-        bool Post(std::shared_ptr<Continuation> continuation) const { return Push({nullptr, std::move(continuation)}); }
+        bool Post(std::shared_ptr<Continuation> continuation) const {
+            return Push({nullptr, std::move(continuation)});
+        }
         explicit operator bool() const { return !queue_.expired(); }
 
     private:

@@ -18,15 +18,12 @@ template <class T>
 class Outcome {
 public:
     template <class U = T>
-        requires(!std::is_void_v<T>)
-    static Outcome Value(U&& value) {
+    requires(!std::is_void_v<T>) static Outcome Value(U&& value) {
         Outcome o;
         o.value_.emplace(std::forward<U>(value));
         return o;
     }
-    static Outcome Value()
-        requires std::is_void_v<T>
-    {
+    static Outcome Value() requires std::is_void_v<T> {
         Outcome o;
         o.value_.emplace();
         return o;
@@ -43,21 +40,14 @@ public:
     const Rejection& rejection() const { return rejection_; }
 
     template <class U = T>
-        requires(!std::is_void_v<T>)
-    U& value() {
+    requires(!std::is_void_v<T>) U& value() {
         if (!value_) throw RejectedError(rejection_);
         return *value_;
     }
     template <class U = T>
-        requires(!std::is_void_v<T>)
-    U& operator*() {
-        return value();
-    }
+    requires(!std::is_void_v<T>) U& operator*() { return value(); }
     template <class U = T>
-        requires(!std::is_void_v<T>)
-    U* operator->() {
-        return &value();
-    }
+    requires(!std::is_void_v<T>) U* operator->() { return &value(); }
 
 private:
     Outcome() = default;

@@ -66,7 +66,8 @@ struct PromiseState final : MainThreadDispatcher::Continuation {
     std::atomic<int> resolvers{0};
 
     ~PromiseState() override {
-        if (status == PromiseStatus::Rejected && !consumed && !reason.cancelled) WarnUnhandledRejection(reason);
+        if (status == PromiseStatus::Rejected && !consumed && !reason.cancelled)
+            WarnUnhandledRejection(reason);
     }
 
     // Main thread, from the dispatcher, once settled.
@@ -101,11 +102,13 @@ struct PromiseState final : MainThreadDispatcher::Continuation {
     }
 
     // Main thread. Exactly one of handler / resumer.
-    static void Attach(const std::shared_ptr<PromiseState>& self, Handler handler, std::optional<Resumer> resumer) {
+    static void Attach(const std::shared_ptr<PromiseState>& self, Handler handler,
+                       std::optional<Resumer> resumer) {
         auto poster = CurrentPoster();
         {
             std::lock_guard lock(self->mutex);
-            assert(!self->consumed && "a promise has one consumer: await it or attach Then/Catch once");
+            assert(!self->consumed &&
+                   "a promise has one consumer: await it or attach Then/Catch once");
             self->consumed = true;
             self->handler = std::move(handler);
             self->resumer = std::move(resumer);
@@ -157,21 +160,21 @@ public:
     ~Resolver() { Release(); }
 
     template <class U = T>
-        requires(!std::is_void_v<T> && std::is_constructible_v<T, U &&>)
-    bool Resolve(U&& value) const {
+    requires(!std::is_void_v<T> && std::is_constructible_v<T, U&&>) bool Resolve(U&& value) const {
         return state_ && State::Settle(state_, detail::PromiseStatus::Resolved,
                                        [&](State& s) { s.value.emplace(std::forward<U>(value)); });
     }
-    bool Resolve() const
-        requires std::is_void_v<T>
-    {
-        return state_ && State::Settle(state_, detail::PromiseStatus::Resolved, [](State& s) { s.value.emplace(); });
+    bool Resolve() const requires std::is_void_v<T> {
+        return state_ && State::Settle(state_, detail::PromiseStatus::Resolved,
+                                       [](State& s) { s.value.emplace(); });
     }
     bool Reject(Rejection reason) const {
         return state_ && State::Settle(state_, detail::PromiseStatus::Rejected,
                                        [&](State& s) { s.reason = std::move(reason); });
     }
-    bool Reject(std::string message) const { return Reject(Rejection::Because(std::move(message))); }
+    bool Reject(std::string message) const {
+        return Reject(Rejection::Because(std::move(message)));
+    }
     bool Cancel() const { return Reject(Rejection::Cancellation()); }
     bool IsPending() const { return state_ && state_->Peek() == detail::PromiseStatus::Pending; }
 
@@ -209,15 +212,13 @@ public:
         return {Promise(state), Resolver<T>(state)};
     }
     template <class U = T>
-        requires(!std::is_void_v<T> && std::is_constructible_v<T, U &&>)
-    static Promise Resolved(U&& value) {
+    requires(!std::is_void_v<T> && std::is_constructible_v<T, U&&>) static Promise
+        Resolved(U&& value) {
         auto [promise, resolver] = Create();
         resolver.Resolve(std::forward<U>(value));
         return std::move(promise);
     }
-    static Promise Resolved()
-        requires std::is_void_v<T>
-    {
+    static Promise Resolved() requires std::is_void_v<T> {
         auto [promise, resolver] = Create();
         resolver.Resolve();
         return std::move(promise);
@@ -243,14 +244,16 @@ public:
             using V = typename R::value_type;
             auto [next, resolver] = Promise<V>::Create();
             Consume([f = std::forward<F>(onValue), resolver](State& s) mutable {
-                if (s.status == detail::PromiseStatus::Rejected) return void(resolver.Reject(s.reason));
+                if (s.status == detail::PromiseStatus::Rejected)
+                    return void(resolver.Reject(s.reason));
                 Guard(resolver, [&] { Invoke(f, s).Forward(resolver); });
             });
             return std::move(next);
         } else {
             auto [next, resolver] = Promise<R>::Create();
             Consume([f = std::forward<F>(onValue), resolver](State& s) mutable {
-                if (s.status == detail::PromiseStatus::Rejected) return void(resolver.Reject(s.reason));
+                if (s.status == detail::PromiseStatus::Rejected)
+                    return void(resolver.Reject(s.reason));
                 Guard(resolver, [&] {
                     if constexpr (std::is_void_v<R>) {
                         Invoke(f, s);
@@ -305,7 +308,8 @@ public:
             State::Attach(state, nullptr, std::move(resumer));
         }
         T await_resume() {
-            if (state->status == detail::PromiseStatus::Rejected) throw RejectedError(state->reason);
+            if (state->status == detail::PromiseStatus::Rejected)
+                throw RejectedError(state->reason);
             if constexpr (!std::is_void_v<T>) return std::move(*state->value);
         }
     };
@@ -319,7 +323,9 @@ private:
     friend class Promise;
     explicit Promise(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    detail::PromiseStatus Status() const { return state_ ? state_->Peek() : detail::PromiseStatus::Pending; }
+    detail::PromiseStatus Status() const {
+        return state_ ? state_->Peek() : detail::PromiseStatus::Pending;
+    }
 
     void Consume(typename State::Handler handler) {
         assert(state_ && "using an empty or already consumed promise");

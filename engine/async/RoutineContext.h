@@ -16,7 +16,7 @@ namespace detail {
 struct RoutineCore;
 
 struct TaskPromiseBase {
-    std::weak_ptr<RoutineCore> routine;   // set when the task is started or awaited
+    std::weak_ptr<RoutineCore> routine;    // set when the task is started or awaited
     std::coroutine_handle<> continuation;  // the awaiting frame, resumed when this one ends
     std::exception_ptr error;
 };

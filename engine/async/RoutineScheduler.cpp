@@ -89,13 +89,15 @@ void Resumer::operator()() const {
 
 void RequireRoutine(const TaskPromiseBase& promise) {
     if (promise.routine.expired())
-        throw std::logic_error("awaiting outside a routine: start the task with StartRoutine or Spawn");
+        throw std::logic_error(
+            "awaiting outside a routine: start the task with StartRoutine or Spawn");
 }
 
 RoutineScheduler& SchedulerOf(const TaskPromiseBase& promise) {
     auto core = promise.routine.lock();
     if (!core || !core->scheduler)
-        throw std::logic_error("awaiting outside a routine: start the task with StartRoutine or Spawn");
+        throw std::logic_error(
+            "awaiting outside a routine: start the task with StartRoutine or Spawn");
     return *core->scheduler;
 }
 
@@ -116,7 +118,9 @@ void RoutineHandle::Stop() const {
 
 RoutineScheduler::RoutineScheduler() = default;
 RoutineScheduler::RoutineScheduler(const Time& live) : live_(&live) {}
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+}
 
 RoutineScheduler& CurrentRoutines() {
     Application* app = Application::Current();
@@ -128,16 +132,20 @@ RoutineHandle RoutineScheduler::Start(Object& host, Task<void> task) {
     return StartCore(&host, std::move(task), nullptr);
 }
 
-RoutineHandle RoutineScheduler::Start(Task<void> task) { return StartCore(nullptr, std::move(task), nullptr); }
+RoutineHandle RoutineScheduler::Start(Task<void> task) {
+    return StartCore(nullptr, std::move(task), nullptr);
+}
 
-RoutineHandle RoutineScheduler::StartCore(Object* host, Task<void> task, std::shared_ptr<void> keeper) {
+RoutineHandle RoutineScheduler::StartCore(Object* host, Task<void> task,
+                                          std::shared_ptr<void> keeper) {
     if (!task.valid()) return {};
     auto core = std::make_shared<detail::RoutineCore>();
     core->scheduler = this;
     core->host = host;
     if (host) {
         core->hostLife = host->LifeToken();
-        if (auto* component = dynamic_cast<const Component*>(host)) core->hostName = component->name();
+        if (auto* component = dynamic_cast<const Component*>(host))
+            core->hostName = component->name();
     }
     auto handle = task.Release();
     handle.promise().routine = core;

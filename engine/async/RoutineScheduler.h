@@ -47,7 +47,7 @@ private:
 
 class RoutineScheduler {
 public:
-    RoutineScheduler();                        // times come from the Time given to Tick
+    RoutineScheduler();                           // times come from the Time given to Tick
     explicit RoutineScheduler(const Time& live);  // reads the loop's live Time at any moment
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -58,8 +58,8 @@ public:
     RoutineHandle Start(Task<void> task);
     // makeTask() is called once; the callable lives as long as the routine.
     template <class F>
-        requires std::is_invocable_r_v<Task<void>, std::decay_t<F>&>
-    RoutineHandle Start(Object& host, F&& makeTask) {
+    requires std::is_invocable_r_v < Task<void>, std::decay_t<F>
+    & > RoutineHandle Start(Object& host, F&& makeTask) {
         auto keeper = std::make_shared<std::decay_t<F>>(std::forward<F>(makeTask));
         Task<void> task = (*keeper)();
         return StartCore(&host, std::move(task), std::move(keeper));
@@ -77,8 +77,8 @@ private:
     struct Wait {
         detail::Resumer resumer;
         detail::WaitSpec::Kind kind;
-        double until = 0;           // scaled or real seconds, for time waits
-        int64_t frame = 0;          // frame in which the wait began
+        double until = 0;   // scaled or real seconds, for time waits
+        int64_t frame = 0;  // frame in which the wait began
         std::function<bool()> predicate;
     };
 
@@ -103,11 +103,13 @@ inline RoutineHandle StartRoutine(Object& host, Task<void> task) {
     return CurrentRoutines().Start(host, std::move(task));
 }
 template <class F>
-    requires std::is_invocable_r_v<Task<void>, std::decay_t<F>&>
-RoutineHandle StartRoutine(Object& host, F&& makeTask) {
+requires std::is_invocable_r_v < Task<void>, std::decay_t<F>
+& > RoutineHandle StartRoutine(Object& host, F&& makeTask) {
     return CurrentRoutines().Start(host, std::forward<F>(makeTask));
 }
-inline void StopAllRoutines(const Object& host) { CurrentRoutines().StopAll(host); }
+inline void StopAllRoutines(const Object& host) {
+    CurrentRoutines().StopAll(host);
+}
 
 namespace detail {
 template <class T>

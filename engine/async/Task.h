@@ -52,10 +52,8 @@ struct TaskPromise : TaskPromiseCommon<T> {
     std::optional<T> value;
     Task<T> get_return_object();
     template <class U = T>
-        requires std::is_constructible_v<T, U &&>
-    void return_value(U&& v) {
-        value.emplace(std::forward<U>(v));
-    }
+    requires std::is_constructible_v<T, U&&>
+    void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
 };
 
 template <>

@@ -41,11 +41,13 @@ struct WaitAwaiter {
 }  // namespace detail
 
 struct [[nodiscard]] WaitSeconds : detail::WaitAwaiter {
-    explicit WaitSeconds(double seconds) : WaitAwaiter{{detail::WaitSpec::Kind::ScaledSeconds, seconds, {}}} {}
+    explicit WaitSeconds(double seconds)
+        : WaitAwaiter{{detail::WaitSpec::Kind::ScaledSeconds, seconds, {}}} {}
 };
 
 struct [[nodiscard]] WaitSecondsRealtime : detail::WaitAwaiter {
-    explicit WaitSecondsRealtime(double seconds) : WaitAwaiter{{detail::WaitSpec::Kind::RealSeconds, seconds, {}}} {}
+    explicit WaitSecondsRealtime(double seconds)
+        : WaitAwaiter{{detail::WaitSpec::Kind::RealSeconds, seconds, {}}} {}
 };
 
 struct [[nodiscard]] NextFrame : detail::WaitAwaiter {
@@ -59,11 +61,13 @@ struct [[nodiscard]] EndOfFrame : detail::WaitAwaiter {
 // The predicate is checked once per frame from the next frame on, only while the routine (and
 // its host) lives; it must not outlive what it captures by reference.
 struct [[nodiscard]] WaitUntil : detail::WaitAwaiter {
-    explicit WaitUntil(std::function<bool()> done) : WaitAwaiter{{detail::WaitSpec::Kind::Until, 0, std::move(done)}} {}
+    explicit WaitUntil(std::function<bool()> done)
+        : WaitAwaiter{{detail::WaitSpec::Kind::Until, 0, std::move(done)}} {}
 };
 
 struct [[nodiscard]] WaitWhile : detail::WaitAwaiter {
-    explicit WaitWhile(std::function<bool()> busy) : WaitAwaiter{{detail::WaitSpec::Kind::While, 0, std::move(busy)}} {}
+    explicit WaitWhile(std::function<bool()> busy)
+        : WaitAwaiter{{detail::WaitSpec::Kind::While, 0, std::move(busy)}} {}
 };
 
 }  // namespace eng

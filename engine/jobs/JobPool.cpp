@@ -30,7 +30,7 @@ struct JobPool::Loop {
     size_t count = 0;
     size_t batchSize = 1;
     size_t batches = 0;
-    size_t grab = 1;  // batch indices taken per visit to the counter
+    size_t grab = 1;                          // batch indices taken per visit to the counter
     alignas(64) std::atomic<size_t> next{0};  // the next batch to hand out
     alignas(64) std::atomic<size_t> done{0};  // batches finished (or skipped after a failure)
     std::atomic<bool> failed{false};
@@ -61,7 +61,9 @@ JobPool& JobPool::Shared() {
     return pool;
 }
 
-bool JobPool::OnWorkerThread() { return t_onWorker; }
+bool JobPool::OnWorkerThread() {
+    return t_onWorker;
+}
 
 size_t JobPool::RunBatches(Loop& loop) {
     size_t taken = 0;
@@ -150,7 +152,8 @@ void JobPool::WorkerMain() {
                 if (stopping_) return;
                 unsigned seen = posted_.load(std::memory_order_acquire);
                 lock.unlock();
-                for (int i = 0; i < kIdleSpins && posted_.load(std::memory_order_acquire) == seen; ++i)
+                for (int i = 0; i < kIdleSpins && posted_.load(std::memory_order_acquire) == seen;
+                     ++i)
                     CpuRelax();
                 lock.lock();
                 wake_.wait(lock, [&] { return stopping_ || (loop = ClaimLoop()) != nullptr; });

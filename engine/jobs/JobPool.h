@@ -10,8 +10,9 @@
 //
 // Batches are handed out through one atomic counter per loop, so a batch costs one fetch_add,
 // not a queue entry. The caller waits for finished batches, not for workers, so a worker that
-// the OS is slow to wake never holds a loop up unless it has taken a batch. An exception thrown by the body is rethrown to the caller once every other
-// batch has finished (the first one wins; batches not yet started are skipped).
+// the OS is slow to wake never holds a loop up unless it has taken a batch. An exception thrown by
+// the body is rethrown to the caller once every other batch has finished (the first one wins;
+// batches not yet started are skipped).
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -52,10 +53,10 @@ private:
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    std::condition_variable wake_;       // workers: a loop was posted, or the pool stops
-    std::condition_variable done_;       // callers: a loop's last batch finished
+    std::condition_variable wake_;             // workers: a loop was posted, or the pool stops
+    std::condition_variable done_;             // callers: a loop's last batch finished
     std::vector<std::shared_ptr<Loop>> open_;  // loops that may still have unclaimed batches
-    std::atomic<unsigned> posted_{0};    // bumped per posted loop; idle workers spin on it
+    std::atomic<unsigned> posted_{0};          // bumped per posted loop; idle workers spin on it
     bool stopping_ = false;
 };
 

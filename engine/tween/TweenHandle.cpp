@@ -40,7 +40,8 @@ TweenSequence& TweenSequence::Insert(double at, const TweenRef& tween) {
         Log::Error("tween sequence: a tween joins one sequence, before it has started");
         return *this;
     }
-    if (child->loops < 0) Log::Warning("tween sequence: an endless tween plays once inside a sequence");
+    if (child->loops < 0)
+        Log::Warning("tween sequence: an endless tween plays once inside a sequence");
     at = std::max(0.0, at);
     child->nested = true;
     seq->AddChild(at, std::move(child));

@@ -42,9 +42,15 @@ protected:
 template <class Self>
 class TweenSetters : public TweenRef {
 public:
-    Self& SetEase(Ease e) { return Set([&](auto& n) { n.ease = EaseOf(e); }); }
-    Self& SetEase(EaseFunction f) { return Set([&](auto& n) { n.ease = f ? f : ease::Linear; }); }
-    Self& SetDelay(double seconds) { return Set([&](auto& n) { n.delay = seconds > 0 ? seconds : 0; }); }
+    Self& SetEase(Ease e) {
+        return Set([&](auto& n) { n.ease = EaseOf(e); });
+    }
+    Self& SetEase(EaseFunction f) {
+        return Set([&](auto& n) { n.ease = f ? f : ease::Linear; });
+    }
+    Self& SetDelay(double seconds) {
+        return Set([&](auto& n) { n.delay = seconds > 0 ? seconds : 0; });
+    }
     // loops: how many times it plays (kLoopForever: endless); Yoyo plays every other loop backwards
     // (tweens of values only; a sequence always restarts).
     Self& SetLoops(int loops, LoopType type = LoopType::Restart) {
@@ -53,8 +59,12 @@ public:
             n.loopType = type;
         });
     }
-    Self& SetId(std::string id) { return Set([&](auto& n) { n.id = std::move(id); }); }
-    Self& SetTarget(const void* target) { return Set([&](auto& n) { n.target = target; }); }
+    Self& SetId(std::string id) {
+        return Set([&](auto& n) { n.id = std::move(id); });
+    }
+    Self& SetTarget(const void* target) {
+        return Set([&](auto& n) { n.target = target; });
+    }
     // The tween ends quietly once `life` expires (e.g. an Object's LifeToken()).
     Self& SetLink(std::weak_ptr<void> life) {
         return Set([&](auto& n) {
@@ -62,9 +72,15 @@ public:
             n.hasLife = true;
         });
     }
-    Self& SetClock(TweenClock clock) { return Set([&](auto& n) { n.clock = clock; }); }
-    Self& OnComplete(std::function<void()> f) { return Set([&](auto& n) { n.onComplete = std::move(f); }); }
-    Self& OnUpdate(std::function<void()> f) { return Set([&](auto& n) { n.onUpdate = std::move(f); }); }
+    Self& SetClock(TweenClock clock) {
+        return Set([&](auto& n) { n.clock = clock; });
+    }
+    Self& OnComplete(std::function<void()> f) {
+        return Set([&](auto& n) { n.onComplete = std::move(f); });
+    }
+    Self& OnUpdate(std::function<void()> f) {
+        return Set([&](auto& n) { n.onUpdate = std::move(f); });
+    }
 
 protected:
     TweenSetters() = default;
@@ -93,13 +109,15 @@ public:
     ValueTween() = default;
     // Start from `value` instead of the value read when the tween begins.
     ValueTween& From(T value) {
-        if (auto n = this->Lock()) static_cast<detail::PropertyTween<T>&>(*n).from = std::move(value);
+        if (auto n = this->Lock())
+            static_cast<detail::PropertyTween<T>&>(*n).from = std::move(value);
         return *this;
     }
 
 private:
     friend class TweenManager;
-    explicit ValueTween(std::weak_ptr<detail::TweenNode> node) : TweenSetters<ValueTween<T>>(std::move(node)) {}
+    explicit ValueTween(std::weak_ptr<detail::TweenNode> node)
+        : TweenSetters<ValueTween<T>>(std::move(node)) {}
 };
 
 // A timeline of tweens and callbacks. Items go in before it begins; a tween can join one
@@ -107,8 +125,8 @@ private:
 class TweenSequence : public TweenSetters<TweenSequence> {
 public:
     TweenSequence() = default;
-    TweenSequence& Append(const TweenRef& tween);             // after everything so far
-    TweenSequence& Join(const TweenRef& tween);               // with the item added last
+    TweenSequence& Append(const TweenRef& tween);  // after everything so far
+    TweenSequence& Join(const TweenRef& tween);    // with the item added last
     TweenSequence& Insert(double at, const TweenRef& tween);
     TweenSequence& AppendCallback(std::function<void()> call);
     TweenSequence& InsertCallback(double at, std::function<void()> call);

@@ -17,7 +17,9 @@ TweenManager& Tweens() {
     return app->tweens();
 }
 
-TweenSequence TweenManager::Sequence() { return TweenSequence(Add<detail::SequenceNode>()); }
+TweenSequence TweenManager::Sequence() {
+    return TweenSequence(Add<detail::SequenceNode>());
+}
 
 Tween TweenManager::DelayedCall(double seconds, std::function<void()> call) {
     auto node = Add<detail::IntervalNode>();
@@ -26,7 +28,8 @@ Tween TweenManager::DelayedCall(double seconds, std::function<void()> call) {
     return Tween(node);
 }
 
-TweenSequence TweenManager::RepeatingCall(double period, std::function<void()> call, FirstCall first) {
+TweenSequence TweenManager::RepeatingCall(double period, std::function<void()> call,
+                                          FirstCall first) {
     auto node = Add<detail::SequenceNode>();
     period = period > 0 ? period : 0;
     node->AddCallback(first == FirstCall::Immediately ? 0 : period, std::move(call));
@@ -63,7 +66,8 @@ int TweenManager::KillAll(KillMode mode) {
 }
 
 bool TweenManager::IsTweening(std::string_view id) const {
-    return std::any_of(roots_.begin(), roots_.end(), [&](const auto& n) { return Live(*n) && n->id == id; });
+    return std::any_of(roots_.begin(), roots_.end(),
+                       [&](const auto& n) { return Live(*n) && n->id == id; });
 }
 
 bool TweenManager::IsTweeningTarget(const void* target) const {
@@ -72,7 +76,8 @@ bool TweenManager::IsTweeningTarget(const void* target) const {
 }
 
 size_t TweenManager::ActiveCount() const {
-    return static_cast<size_t>(std::count_if(roots_.begin(), roots_.end(), [](const auto& n) { return Live(*n); }));
+    return static_cast<size_t>(
+        std::count_if(roots_.begin(), roots_.end(), [](const auto& n) { return Live(*n); }));
 }
 
 void TweenManager::Tick(const Time& time) {

@@ -31,15 +31,16 @@ enum class FirstCall { Immediately, AfterPeriod };
 
 class TweenManager {
 public:
-    TweenManager();                          // times come from the Time given to Tick
-    explicit TweenManager(const Time& live); // reads the loop's live Time at any moment
+    TweenManager();                           // times come from the Time given to Tick
+    explicit TweenManager(const Time& live);  // reads the loop's live Time at any moment
     ~TweenManager();
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
     // Moves the value behind get/set to `end` over `duration` seconds.
     template <class T>
-    ValueTween<T> To(std::function<T()> get, std::function<void(const T&)> set, T end, double duration) {
+    ValueTween<T> To(std::function<T()> get, std::function<void(const T&)> set, T end,
+                     double duration) {
         auto node = Add<detail::PropertyTween<T>>();
         node->get = std::move(get);
         node->set = std::move(set);
@@ -49,9 +50,10 @@ public:
     }
     // The same, ending quietly once `life` expires.
     template <class T>
-    ValueTween<T> To(std::function<T()> get, std::function<void(const T&)> set, T end, double duration,
-                     std::weak_ptr<void> life) {
-        return To<T>(std::move(get), std::move(set), std::move(end), duration).SetLink(std::move(life));
+    ValueTween<T> To(std::function<T()> get, std::function<void(const T&)> set, T end,
+                     double duration, std::weak_ptr<void> life) {
+        return To<T>(std::move(get), std::move(set), std::move(end), duration)
+            .SetLink(std::move(life));
     }
     // A plain value from `from` to `to`, handed to onValue at every step.
     template <class T>
@@ -63,11 +65,14 @@ public:
     // Calls `call` once after `seconds` (as its onComplete; KillMode::Complete calls it at once).
     Tween DelayedCall(double seconds, std::function<void()> call);
     // Calls `call` every `period` seconds for ever (at once first, if asked), until killed.
-    TweenSequence RepeatingCall(double period, std::function<void()> call, FirstCall first = FirstCall::AfterPeriod);
+    TweenSequence RepeatingCall(double period, std::function<void()> call,
+                                FirstCall first = FirstCall::AfterPeriod);
 
     // Each returns how many top-level tweens it ended.
     int Kill(std::string_view id, KillMode mode = KillMode::Stop);
-    int Kill(const char* id, KillMode mode = KillMode::Stop) { return Kill(std::string_view(id), mode); }
+    int Kill(const char* id, KillMode mode = KillMode::Stop) {
+        return Kill(std::string_view(id), mode);
+    }
     // Tweens whose target is `target`, and sequences with a tween of it.
     int KillTarget(const void* target, KillMode mode = KillMode::Stop);
     int KillAll(KillMode mode = KillMode::Stop);

@@ -79,7 +79,7 @@ void TweenNode::JumpToEnd(TweenNode& root) {
 
 void TweenNode::Kill(bool complete) {
     if (killed) return;
-    killed = true;  // first, so a callback that kills it again does nothing
+    killed = true;                    // first, so a callback that kills it again does nothing
     if (!complete || Dead()) return;  // a dead target ends quietly, whatever was asked
     JumpToEnd(*this);
     if (onComplete) Call(onComplete);

@@ -142,7 +142,7 @@ public:
     void AddChild(double at, std::shared_ptr<TweenNode> node);
     void AddCallback(double at, std::function<void()> call);
     void Extend(double until) { length_ = std::max(length_, until); }
-    double End() const;  // where an appended item would go
+    double End() const;       // where an appended item would go
     double lastInsertAt = 0;  // where Join puts the next item
 
     double CycleDuration() const override { return End(); }

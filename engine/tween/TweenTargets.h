@@ -36,15 +36,18 @@ concept AlphaTarget = TweenLinked<T> && requires(T& t, float a) {
 };
 
 template <ScaleTarget T>
-ValueTween<Vector3> TweenScale(T& target, Vector3 end, double duration, TweenManager& tweens = Tweens()) {
+ValueTween<Vector3> TweenScale(T& target, Vector3 end, double duration,
+                               TweenManager& tweens = Tweens()) {
     return tweens
         .To<Vector3>([&target] { return Vector3(target.localScale()); },
-                     [&target](const Vector3& v) { target.SetLocalScale(v); }, end, duration, target.LifeToken())
+                     [&target](const Vector3& v) { target.SetLocalScale(v); }, end, duration,
+                     target.LifeToken())
         .SetTarget(&target);
 }
 
 template <AnchoredTarget T>
-ValueTween<Vector2> TweenAnchorPos(T& target, Vector2 end, double duration, TweenManager& tweens = Tweens()) {
+ValueTween<Vector2> TweenAnchorPos(T& target, Vector2 end, double duration,
+                                   TweenManager& tweens = Tweens()) {
     return tweens
         .To<Vector2>([&target] { return Vector2(target.anchoredPosition()); },
                      [&target](const Vector2& v) { target.SetAnchoredPosition(v); }, end, duration,
@@ -54,28 +57,36 @@ ValueTween<Vector2> TweenAnchorPos(T& target, Vector2 end, double duration, Twee
 
 // One axis only; the other keeps whatever it is at each step.
 template <AnchoredTarget T>
-ValueTween<float> TweenAnchorPosX(T& target, float end, double duration, TweenManager& tweens = Tweens()) {
+ValueTween<float> TweenAnchorPosX(T& target, float end, double duration,
+                                  TweenManager& tweens = Tweens()) {
     return tweens
         .To<float>([&target] { return Vector2(target.anchoredPosition()).x; },
-                   [&target](const float& x) { target.SetAnchoredPosition({x, Vector2(target.anchoredPosition()).y}); },
+                   [&target](const float& x) {
+                       target.SetAnchoredPosition({x, Vector2(target.anchoredPosition()).y});
+                   },
                    end, duration, target.LifeToken())
         .SetTarget(&target);
 }
 
 template <AnchoredTarget T>
-ValueTween<float> TweenAnchorPosY(T& target, float end, double duration, TweenManager& tweens = Tweens()) {
+ValueTween<float> TweenAnchorPosY(T& target, float end, double duration,
+                                  TweenManager& tweens = Tweens()) {
     return tweens
         .To<float>([&target] { return Vector2(target.anchoredPosition()).y; },
-                   [&target](const float& y) { target.SetAnchoredPosition({Vector2(target.anchoredPosition()).x, y}); },
+                   [&target](const float& y) {
+                       target.SetAnchoredPosition({Vector2(target.anchoredPosition()).x, y});
+                   },
                    end, duration, target.LifeToken())
         .SetTarget(&target);
 }
 
 template <AlphaTarget T>
-ValueTween<float> TweenAlpha(T& target, float end, double duration, TweenManager& tweens = Tweens()) {
+ValueTween<float> TweenAlpha(T& target, float end, double duration,
+                             TweenManager& tweens = Tweens()) {
     return tweens
         .To<float>([&target] { return static_cast<float>(target.alpha()); },
-                   [&target](const float& a) { target.SetAlpha(a); }, end, duration, target.LifeToken())
+                   [&target](const float& a) { target.SetAlpha(a); }, end, duration,
+                   target.LifeToken())
         .SetTarget(&target);
 }
 

@@ -38,7 +38,8 @@ TEST(CancellationTest, ValueBeforeCancellationGoesThrough) {
     CancellationSource source;
     auto [promise, resolver] = Promise<int>::Create();
     int got = 0;
-    WithCancellation(std::move(promise), source.Token()).Then([&](int v) { got = v; }, [](const Rejection&) {});
+    WithCancellation(std::move(promise), source.Token())
+        .Then([&](int v) { got = v; }, [](const Rejection&) {});
     resolver.Resolve(8);
     app->RunFrames(3);
     source.Cancel();
@@ -52,7 +53,9 @@ TEST(CancellationTest, AlreadyCancelledTokenRejectsOnTheNextPumps) {
     source.Cancel();
     auto [promise, resolver] = Promise<int>::Create();
     bool cancelled = false;
-    WithCancellation(std::move(promise), source.Token()).Catch([&](const Rejection& r) { cancelled = r.cancelled; });
+    WithCancellation(std::move(promise), source.Token()).Catch([&](const Rejection& r) {
+        cancelled = r.cancelled;
+    });
     EXPECT_FALSE(cancelled);
     app->RunFrames(2);
     EXPECT_TRUE(cancelled);

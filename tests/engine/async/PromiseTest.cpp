@@ -83,11 +83,12 @@ TEST_P(PromiseLateHandlerTest, HandlerAttachedAfterSettlementStillRunsOnTheNextP
     EXPECT_EQ(rejections, GetParam().expectValue ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settlements, PromiseLateHandlerTest,
-                         ::testing::Values(LateCase{"resolved", [](auto& r) { r.Resolve(3); }, true},
-                                           LateCase{"rejected", [](auto& r) { r.Reject("no"); }, false},
-                                           LateCase{"cancelled", [](auto& r) { r.Cancel(); }, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settlements, PromiseLateHandlerTest,
+    ::testing::Values(LateCase{"resolved", [](auto& r) { r.Resolve(3); }, true},
+                      LateCase{"rejected", [](auto& r) { r.Reject("no"); }, false},
+                      LateCase{"cancelled", [](auto& r) { r.Cancel(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ReasonCase {
     const char* name;
@@ -114,7 +115,8 @@ TEST_P(PromiseRejectionTest, CatchReceivesTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, PromiseRejectionTest,
-    ::testing::Values(ReasonCase{"message", [](auto& r) { r->Reject("Lost Connection"); }, "Lost Connection", false},
+    ::testing::Values(ReasonCase{"message", [](auto& r) { r->Reject("Lost Connection"); },
+                                 "Lost Connection", false},
                       ReasonCase{"cancellation", [](auto& r) { r->Cancel(); }, "Cancelled", true},
                       ReasonCase{"abandoned", [](auto& r) { r.reset(); }, "abandoned", false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -168,7 +170,9 @@ TEST(PromiseTest, RejectionSkipsThenAndReachesCatch) {
     auto [promise, resolver] = Promise<int>::Create();
     bool thenRan = false;
     std::string reason;
-    std::move(promise).Then([&](int) { thenRan = true; }).Catch([&](const Rejection& r) { reason = r.message; });
+    std::move(promise).Then([&](int) { thenRan = true; }).Catch([&](const Rejection& r) {
+        reason = r.message;
+    });
     resolver.Reject("Lost Connection");
     app->RunFrames(3);
     EXPECT_FALSE(thenRan);
@@ -179,9 +183,9 @@ TEST(PromiseTest, ExceptionInThenRejectsTheNextPromise) {
     auto app = MakeApp();
     auto [promise, resolver] = Promise<void>::Create();
     std::optional<Rejection> reason;
-    std::move(promise).Then([]() -> int { throw std::runtime_error("bad record"); }).Catch([&](const Rejection& r) {
-        reason = r;
-    });
+    std::move(promise)
+        .Then([]() -> int { throw std::runtime_error("bad record"); })
+        .Catch([&](const Rejection& r) { reason = r; });
     resolver.Resolve();
     app->RunFrames(3);
     ASSERT_TRUE(reason);

@@ -92,14 +92,21 @@ TEST_P(RoutineHostDeathTest, HostDestroyedMidWaitEndsTheRoutineWithoutTouchingIt
 INSTANTIATE_TEST_SUITE_P(
     Waits, RoutineHostDeathTest,
     ::testing::Values(
-        WaitCase{"WaitSeconds", [](Host& h, Promise<int>) { return StartRoutine(h, AfterSeconds(h)); }},
-        WaitCase{"WaitSecondsRealtime", [](Host& h, Promise<int>) { return StartRoutine(h, AfterRealtime(h)); }},
+        WaitCase{"WaitSeconds",
+                 [](Host& h, Promise<int>) { return StartRoutine(h, AfterSeconds(h)); }},
+        WaitCase{"WaitSecondsRealtime",
+                 [](Host& h, Promise<int>) { return StartRoutine(h, AfterRealtime(h)); }},
         WaitCase{"NextFrame", [](Host& h, Promise<int>) { return StartRoutine(h, EveryFrame(h)); }},
-        WaitCase{"EndOfFrame", [](Host& h, Promise<int>) { return StartRoutine(h, AtEndOfFrames(h)); }},
+        WaitCase{"EndOfFrame",
+                 [](Host& h, Promise<int>) { return StartRoutine(h, AtEndOfFrames(h)); }},
         WaitCase{"WaitUntil", [](Host& h, Promise<int>) { return StartRoutine(h, UntilFlag(h)); }},
-        WaitCase{"Promise", [](Host& h, Promise<int> p) { return StartRoutine(h, OnPromise(h, std::move(p))); }},
+        WaitCase{
+            "Promise",
+            [](Host& h, Promise<int> p) { return StartRoutine(h, OnPromise(h, std::move(p))); }},
         WaitCase{"NestedTask",
-                 [](Host& h, Promise<int> p) { return StartRoutine(h, InNestedTask(h, std::move(p))); }}),
+                 [](Host& h, Promise<int> p) {
+                     return StartRoutine(h, InNestedTask(h, std::move(p)));
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoutineTest, DestroyingJustTheHostComponentEndsItsRoutine) {
@@ -151,7 +158,8 @@ TEST(RoutineTest, NextFrameResumesOncePerFrameInTheAsyncPhase) {
         }
     });
     app->RunFrames(4);
-    EXPECT_EQ(host.trace, (std::vector<std::string>{"frame 2", "late", "frame 3", "late", "frame 4", "late", "late"}));
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"frame 2", "late", "frame 3", "late", "frame 4",
+                                                    "late", "late"}));
 }
 
 TEST(RoutineTest, EndOfFrameResumesAfterLateUpdateOfTheSameFrame) {
@@ -196,14 +204,14 @@ TEST_P(RoutineSecondsTest, ResumesOnTheFirstFrameAtOrPastTheDeadline) {
     EXPECT_EQ(host.resumedAtFrame, c.expectedFrame);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, RoutineSecondsTest,
-    ::testing::Values(SecondsCase{"scaled", 0.5, 1, false, 6}, SecondsCase{"scaledZero", 0, 1, false, 2},
-                      SecondsCase{"scaledHalfSpeed", 0.5, 0.5f, false, 11},
-                      SecondsCase{"scaledStopped", 0.5, 0, false, -1},
-                      SecondsCase{"realtimeStopped", 0.5, 0, true, 6},
-                      SecondsCase{"realtimeHalfSpeed", 1.0, 0.5f, true, 11}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clocks, RoutineSecondsTest,
+                         ::testing::Values(SecondsCase{"scaled", 0.5, 1, false, 6},
+                                           SecondsCase{"scaledZero", 0, 1, false, 2},
+                                           SecondsCase{"scaledHalfSpeed", 0.5, 0.5f, false, 11},
+                                           SecondsCase{"scaledStopped", 0.5, 0, false, -1},
+                                           SecondsCase{"realtimeStopped", 0.5, 0, true, 6},
+                                           SecondsCase{"realtimeHalfSpeed", 1.0, 0.5f, true, 11}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoutineTest, RealtimeWaitFollowsTheClockEvenAcrossACappedStall) {
     auto clock = std::make_unique<ManualClock>(1.0 / 60.0);
@@ -310,14 +318,16 @@ TEST(RoutineTest, UncaughtRejectionEndsTheRoutineWithAWarningAndCancellationQuie
     Host& host = MakeHost(*app, "Net");
     auto [lost, lostResolver] = Promise<int>::Create();
     auto [cancelled, cancelResolver] = Promise<int>::Create();
-    StartRoutine(host, [&host, p = std::make_shared<Promise<int>>(std::move(lost))]() -> Task<void> {
-        co_await std::move(*p);
-        host.trace.push_back("never");
-    });
-    StartRoutine(host, [&host, p = std::make_shared<Promise<int>>(std::move(cancelled))]() -> Task<void> {
-        co_await std::move(*p);
-        host.trace.push_back("never");
-    });
+    StartRoutine(host,
+                 [&host, p = std::make_shared<Promise<int>>(std::move(lost))]() -> Task<void> {
+                     co_await std::move(*p);
+                     host.trace.push_back("never");
+                 });
+    StartRoutine(host,
+                 [&host, p = std::make_shared<Promise<int>>(std::move(cancelled))]() -> Task<void> {
+                     co_await std::move(*p);
+                     host.trace.push_back("never");
+                 });
     lostResolver.Reject("Lost Connection");
     cancelResolver.Cancel();
     app->RunFrames(2);
@@ -350,10 +360,12 @@ TEST(RoutineTest, ApplicationShutdownEndsPendingRoutinesBeforeFreeingHosts) {
             ~Witness() { out->push_back("frame destroyed"); }
         };
         auto [promise, resolver] = Promise<int>::Create();
-        StartRoutine(host, [&destroyed, p = std::make_shared<Promise<int>>(std::move(promise))]() -> Task<void> {
-            Witness w{&destroyed};
-            co_await std::move(*p);
-        });
+        StartRoutine(
+            host,
+            [&destroyed, p = std::make_shared<Promise<int>>(std::move(promise))]() -> Task<void> {
+                Witness w{&destroyed};
+                co_await std::move(*p);
+            });
         app->Step();
         // resolver still alive: the routine waits for ever unless shutdown ends it
         app.reset();

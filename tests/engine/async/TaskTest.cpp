@@ -58,7 +58,8 @@ TEST(TaskTest, ChainOfTasksCarriesTheValueUpAfterThePromiseResolves) {
     resolver.Resolve(21);
     EXPECT_EQ(trace.size(), 2u) << "resolving does not resume inline";
     app->Step();
-    EXPECT_EQ(trace, (std::vector<std::string>{"outer:start", "inner:start", "inner:got 21", "outer:after"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"outer:start", "inner:start", "inner:got 21",
+                                               "outer:after"}));
     app->Step();  // the spawned promise's own continuation
     ASSERT_TRUE(result->value);
     EXPECT_EQ(*result->value, "result 42");
@@ -114,7 +115,9 @@ TEST(TaskTest, TryTurnsRejectionsIntoValues) {
         outcomes.push_back(co_await Try(std::move(b)));
         outcomes.push_back(co_await Try(std::move(c)));
     };
-    Spawn(body(std::move(good), std::move(bad), std::move(gone))).Catch([](const Rejection&) { FAIL(); });
+    Spawn(body(std::move(good), std::move(bad), std::move(gone))).Catch([](const Rejection&) {
+        FAIL();
+    });
     goodResolver.Resolve(5);
     badResolver.Reject("Lost Connection");
     goneResolver.Cancel();
@@ -163,7 +166,9 @@ TEST(TaskTest, AwaitOutsideARoutineIsAnError) {
     LogRecorder log;
     auto [promise, resolver] = Promise<int>::Create();
     // A Task driven by hand (not through a scheduler) has no routine to resume it.
-    auto t = [](Promise<int> p) -> Task<int> { co_return co_await std::move(p); }(std::move(promise));
+    auto t = [](Promise<int> p) -> Task<int> {
+        co_return co_await std::move(p);
+    }(std::move(promise));
     auto handle = t.Release();
     EXPECT_NO_THROW(handle.resume());
     ASSERT_TRUE(handle.done());

@@ -26,7 +26,8 @@ TEST_P(JobPoolCoverTest, EveryIndexRunsExactlyOnceInBatchesOfTheGivenSize) {
     std::atomic<size_t> oversized{0};
     size_t effectiveBatch = batchSize == 0 ? 1 : batchSize;
     pool.ParallelFor(count, batchSize, [&](size_t begin, size_t end) {
-        if (end <= begin || end - begin > effectiveBatch || begin % effectiveBatch != 0) ++oversized;
+        if (end <= begin || end - begin > effectiveBatch || begin % effectiveBatch != 0)
+            ++oversized;
         for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
     });
     EXPECT_EQ(oversized.load(), 0u);
@@ -68,7 +69,8 @@ TEST(JobPoolTest, NestedLoopsFromInsideABodyDoNotDeadlock) {
     JobPool pool(2);
     std::atomic<long> total{0};
     pool.ParallelFor(8, 1, [&](size_t, size_t) {
-        pool.ParallelFor(100, 10, [&](size_t b, size_t e) { total.fetch_add(static_cast<long>(e - b)); });
+        pool.ParallelFor(100, 10,
+                         [&](size_t b, size_t e) { total.fetch_add(static_cast<long>(e - b)); });
     });
     EXPECT_EQ(total.load(), 800);
 }

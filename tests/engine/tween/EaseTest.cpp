@@ -40,7 +40,9 @@ double POutBack(double t, double b, double c, double d) {
     t = t / d - 1;
     return c * (t * t * ((s + 1) * t + s) + 1) + b;
 }
-double PLinear(double t, double b, double c, double d) { return c * t / d + b; }
+double PLinear(double t, double b, double c, double d) {
+    return c * t / d + b;
+}
 
 struct EaseCase {
     const char* name;
@@ -53,7 +55,8 @@ class EaseTest : public ::testing::TestWithParam<EaseCase> {};
 TEST_P(EaseTest, MatchesPennerAtSamplePoints) {
     const auto& c = GetParam();
     for (double t : {0.0, 0.1, 0.25, 0.3, 0.5, 0.6, 0.75, 0.9, 1.0})
-        EXPECT_NEAR(Evaluate(c.ease, static_cast<float>(t)), c.reference(t, 0, 1, 1), 1e-5) << "t=" << t;
+        EXPECT_NEAR(Evaluate(c.ease, static_cast<float>(t)), c.reference(t, 0, 1, 1), 1e-5)
+            << "t=" << t;
     EXPECT_FLOAT_EQ(Evaluate(c.ease, 0), 0.0f);
     EXPECT_FLOAT_EQ(Evaluate(c.ease, 1), 1.0f);
 }

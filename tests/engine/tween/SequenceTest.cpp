@@ -41,7 +41,9 @@ class SequenceCallbackTest : public ::testing::TestWithParam<CallbackTimingCase>
 TEST_P(SequenceCallbackTest, CallbacksFireAtTheirTimesInOrderEvenWithinOneStep) {
     auto app = MakeApp(GetParam().step);
     std::vector<std::pair<std::string, int64_t>> fired;
-    auto at = [&](const char* name) { return [&, name] { fired.emplace_back(name, app->time().frameCount); }; };
+    auto at = [&](const char* name) {
+        return [&, name] { fired.emplace_back(name, app->time().frameCount); };
+    };
     app->tweens()
         .Sequence()
         .InsertCallback(0.3, at("c"))
@@ -57,11 +59,12 @@ TEST_P(SequenceCallbackTest, CallbacksFireAtTheirTimesInOrderEvenWithinOneStep) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SequenceCallbackTest,
-                         ::testing::Values(CallbackTimingCase{"thirdSecond", 1.0 / 3.0, {1, 1, 1, 2}},
-                                           CallbackTimingCase{"eighth", 0.125, {1, 2, 3, 3}},
-                                           CallbackTimingCase{"sixtieth", 1.0 / 60.0, {6, 12, 18, 21}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SequenceCallbackTest,
+    ::testing::Values(CallbackTimingCase{"thirdSecond", 1.0 / 3.0, {1, 1, 1, 2}},
+                      CallbackTimingCase{"eighth", 0.125, {1, 2, 3, 3}},
+                      CallbackTimingCase{"sixtieth", 1.0 / 60.0, {6, 12, 18, 21}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SequenceTest, ChildrenCatchUpToACallbacksTimeBeforeItRuns) {
     auto app = MakeApp(0.3);  // one step covers everything
@@ -69,7 +72,8 @@ TEST(SequenceTest, ChildrenCatchUpToACallbacksTimeBeforeItRuns) {
     float seenAtCallback = -1;
     auto& tweens = app->tweens();
     tweens.Sequence()
-        .Insert(0, tweens.To<float>([&] { return value; }, [&](const float& v) { value = v; }, 1.0f, 0.2))
+        .Insert(0, tweens.To<float>([&] { return value; }, [&](const float& v) { value = v; }, 1.0f,
+                                    0.2))
         .InsertCallback(0.1, [&] { seenAtCallback = value; });
     app->Step();
     EXPECT_FLOAT_EQ(seenAtCallback, 0.5f);
@@ -128,10 +132,10 @@ TEST(SequenceTest, AppendJoinAndIntervalsLayOutTheTimeline) {
     };
     std::vector<double> calls;
     auto seq = tweens.Sequence();
-    seq.Append(move(a, 0.25))          // 0 .. 0.25
-        .Append(move(b, 0.5))          // 0.25 .. 0.75
-        .Join(move(c, 0.25))           // 0.25 .. 0.5
-        .AppendInterval(0.25)          // .. 1.0
+    seq.Append(move(a, 0.25))  // 0 .. 0.25
+        .Append(move(b, 0.5))  // 0.25 .. 0.75
+        .Join(move(c, 0.25))   // 0.25 .. 0.5
+        .AppendInterval(0.25)  // .. 1.0
         .AppendCallback([&] { calls.push_back(app->time().time); });
     EXPECT_DOUBLE_EQ(seq.Duration(), 1.0);
     app->RunFrames(2);  // t = 0.25
@@ -253,10 +257,12 @@ TEST(SequenceTest, SequenceInsideASequence) {
     auto app = MakeApp(0.125);
     auto& tweens = app->tweens();
     std::vector<std::string> order;
-    auto inner = tweens.Sequence().AppendInterval(0.25).AppendCallback([&] { order.push_back("inner"); });
-    tweens.Sequence().AppendCallback([&] { order.push_back("first"); }).Append(inner).AppendCallback([&] {
-        order.push_back("last");
-    });
+    auto inner =
+        tweens.Sequence().AppendInterval(0.25).AppendCallback([&] { order.push_back("inner"); });
+    tweens.Sequence()
+        .AppendCallback([&] { order.push_back("first"); })
+        .Append(inner)
+        .AppendCallback([&] { order.push_back("last"); });
     app->RunFor(1);
     EXPECT_EQ(order, (std::vector<std::string>{"first", "inner", "last"}));
 }

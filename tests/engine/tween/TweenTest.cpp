@@ -44,7 +44,8 @@ public:
     TweenManager& tweens = app->tweens();
     float value = 0;
     ValueTween<float> Move(float to, double duration) {
-        return tweens.To<float>([this] { return value; }, [this](const float& v) { value = v; }, to, duration);
+        return tweens.To<float>([this] { return value; }, [this](const float& v) { value = v; }, to,
+                                duration);
     }
 };
 
@@ -89,7 +90,7 @@ TEST_F(TweenTest, DelayHoldsTheValueAndTheStartIsReadWhenItBegins) {
     Move(8, 0.5).SetDelay(0.25);
     app->Step();
     EXPECT_FLOAT_EQ(value, 0.0f);
-    value = 4;  // changed during the delay: the tween starts from here
+    value = 4;    // changed during the delay: the tween starts from here
     app->Step();  // t = 0.25: begins
     EXPECT_FLOAT_EQ(value, 4.0f);
     app->Step();
@@ -130,11 +131,14 @@ TEST_P(TweenLoopTest, LoopsReplayTheTween) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, TweenLoopTest,
-    ::testing::Values(LoopCase{"once", 1, LoopType::Restart, {0.5f, 1, 1, 1, 1, 1, 1, 1}, 1},
-                      LoopCase{"threeRestart", 3, LoopType::Restart, {0.5f, 0, 0.5f, 0, 0.5f, 1, 1, 1}, 1},
-                      LoopCase{"twoYoyo", 2, LoopType::Yoyo, {0.5f, 1, 0.5f, 0, 0, 0, 0, 0}, 1},
-                      LoopCase{"endless", kLoopForever, LoopType::Restart, {0.5f, 0, 0.5f, 0, 0.5f, 0, 0.5f, 0}, 0},
-                      LoopCase{"endlessYoyo", kLoopForever, LoopType::Yoyo, {0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f, 0}, 0}),
+    ::testing::Values(
+        LoopCase{"once", 1, LoopType::Restart, {0.5f, 1, 1, 1, 1, 1, 1, 1}, 1},
+        LoopCase{"threeRestart", 3, LoopType::Restart, {0.5f, 0, 0.5f, 0, 0.5f, 1, 1, 1}, 1},
+        LoopCase{"twoYoyo", 2, LoopType::Yoyo, {0.5f, 1, 0.5f, 0, 0, 0, 0, 0}, 1},
+        LoopCase{
+            "endless", kLoopForever, LoopType::Restart, {0.5f, 0, 0.5f, 0, 0.5f, 0, 0.5f, 0}, 0},
+        LoopCase{
+            "endlessYoyo", kLoopForever, LoopType::Yoyo, {0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f, 0}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TweenTest, EndlessTweenRunsUntilKilled) {
@@ -237,7 +241,8 @@ TEST_F(TweenTest, ScaledTweensFreezeAtTimeScaleZeroUnscaledOnesDoNot) {
 TEST_F(TweenTest, CallbacksMayKillThemselvesAndOthersDuringATick) {
     float a = 0, b = 0, c = 0;
     auto make = [&](float& v, const char* id) {
-        return tweens.To<float>([&v] { return v; }, [&v](const float& x) { v = x; }, 1.0f, 1.0).SetId(id);
+        return tweens.To<float>([&v] { return v; }, [&v](const float& x) { v = x; }, 1.0f, 1.0)
+            .SetId(id);
     };
     make(a, "a").OnUpdate([&] {
         tweens.Kill("a");  // itself
@@ -292,7 +297,9 @@ TEST_F(TweenTest, UnscaledDelayedCallIgnoresTheTimeScale) {
 TEST_F(TweenTest, ExceptionInACallbackIsLoggedAndTheTweenGoesOn) {
     asynctest::LogRecorder log;
     int later = 0;
-    Move(1, 0.25).SetId("bad").OnUpdate([] { throw std::runtime_error("oops"); }).OnComplete([&] { ++later; });
+    Move(1, 0.25).SetId("bad").OnUpdate([] { throw std::runtime_error("oops"); }).OnComplete([&] {
+        ++later;
+    });
     app->RunFrames(3);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "oops"));
     EXPECT_EQ(later, 1);
