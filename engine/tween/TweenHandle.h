@@ -42,6 +42,7 @@ protected:
 template <class Self>
 class TweenSetters : public TweenRef {
 public:
+    // Eases a tween's progress; a sequence keeps its own time linear.
     Self& SetEase(Ease e) {
         return Set([&](auto& n) { n.ease = EaseOf(e); });
     }

@@ -53,6 +53,7 @@ int TweenManager::KillWhere(KillMode mode, Match&& match) {
 }
 
 int TweenManager::Kill(std::string_view id, KillMode mode) {
+    if (id.empty()) return 0;  // no id is not an id: never end unnamed tweens by accident
     return KillWhere(mode, [&](const detail::TweenNode& n) { return n.id == id; });
 }
 
@@ -66,6 +67,7 @@ int TweenManager::KillAll(KillMode mode) {
 }
 
 bool TweenManager::IsTweening(std::string_view id) const {
+    if (id.empty()) return false;
     return std::any_of(roots_.begin(), roots_.end(),
                        [&](const auto& n) { return Live(*n) && n->id == id; });
 }

@@ -71,13 +71,15 @@ public:
     // Each returns how many top-level tweens it ended.
     int Kill(std::string_view id, KillMode mode = KillMode::Stop);
     int Kill(const char* id, KillMode mode = KillMode::Stop) {
-        return Kill(std::string_view(id), mode);
+        return Kill(id ? std::string_view(id) : std::string_view(), mode);
     }
     // Tweens whose target is `target`, and sequences with a tween of it.
     int KillTarget(const void* target, KillMode mode = KillMode::Stop);
     int KillAll(KillMode mode = KillMode::Stop);
     bool IsTweening(std::string_view id) const;
-    bool IsTweening(const char* id) const { return IsTweening(std::string_view(id)); }
+    bool IsTweening(const char* id) const {
+        return IsTweening(id ? std::string_view(id) : std::string_view());
+    }
     bool IsTweeningTarget(const void* target) const;
     size_t ActiveCount() const;
 

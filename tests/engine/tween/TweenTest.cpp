@@ -173,6 +173,14 @@ TEST_F(TweenTest, KillByIdStopsWithoutCompletingUnlessAsked) {
     EXPECT_EQ(tweens.Kill("a"), 0);
 }
 
+TEST_F(TweenTest, AnEmptyIdNeverMatchesUnnamedTweens) {
+    auto unnamed = Move(1, 1);
+    EXPECT_EQ(tweens.Kill(""), 0);
+    EXPECT_EQ(tweens.Kill(static_cast<const char*>(nullptr)), 0);
+    EXPECT_FALSE(tweens.IsTweening(""));
+    EXPECT_TRUE(unnamed.IsActive());
+}
+
 TEST_F(TweenTest, KillByTargetEndsOnlyThatTargetsTweens) {
     FakeRect a, b;
     TweenScale(a, Vector3::Zero(), 1, tweens);
