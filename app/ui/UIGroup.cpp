@@ -23,9 +23,16 @@ void UIGroup::LocateGroup() {
         if (auto* screen = s.Get()) screen->LocateScreen();
     for (auto* fitter : gameObject().GetComponentsInChildren<eng::AspectRatioFitter>(eng::IncludeInactive::Yes))
         fitter->UpdateRect();
+    // Controllers show their first screens in their start step, which may come before this
+    // group's own Start: the stack must already be listening then.
+    AttachStackListeners();
 }
 
-void UIGroup::Start() {
+void UIGroup::Start() { AttachStackListeners(); }
+
+void UIGroup::AttachStackListeners() {
+    if (m_StackListenersAttached) return;
+    m_StackListenersAttached = true;
     for (auto& s : ListScreen()) {
         ScreenUI* screen = s.Get();
         if (!screen) continue;

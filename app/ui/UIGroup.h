@@ -78,6 +78,7 @@ public:
     void Update() override;
 
 private:
+    void AttachStackListeners();
     void OnScreenShow(ScreenUI& screen);
     void OnScreenHideDone();
     void SetGameState(ScreenUI* screen);
@@ -86,6 +87,7 @@ private:
     // The game flow's holder of the top screen, found once it exists.
     eng::WeakRef<eng::Component> m_HolderComponent;
     IGameStateHolder* m_Holder = nullptr;
+    bool m_StackListenersAttached = false;
 };
 
 }  // namespace Qor

@@ -274,6 +274,30 @@ TEST_F(ScreenManagerTest, HomeScreenFollowsTheUxVersion) {
     }
 }
 
+// Shows a screen from its start step, as the game flow shows the home screen.
+class ShowsAtStart : public _BaseBehaviour, public IController, public IEventStart {
+public:
+    ScreenUI* target = nullptr;
+    void LocateController() override {}
+    bool IsActive() override { return gameObject().activeSelf(); }
+    void BehaviourStart() override { UI<UIGroup>()->ShowScreen(target); }
+};
+
+TEST_F(ScreenManagerTest, AScreenShownInAControllersStartStepIsStacked) {
+    Build([&](eng::GameObject& canvas) {
+        auto& starter = canvas.scene().roots().front()->AddChild("starter").AddComponent<ShowsAtStart>();
+        auto& ui = eng::AddUIObject(canvas, "ui").gameObject();
+        group = &ui.AddComponent<UIGroup>();
+        a = &AddScreen<ScreenA>(ui, "a");
+        starter.target = a;
+        flow = &canvas.AddChild("flow").AddComponent<FakeGameFlow>();
+    });
+    app.Step();  // the bus starts before the group does
+    EXPECT_TRUE(a->IsShow());
+    EXPECT_EQ(a->ShowOrder(), 1);
+    EXPECT_EQ(flow->state, a);
+}
+
 class BackKeyTest : public ScreenManagerTest {
 protected:
     void BuildBackScreens() {
