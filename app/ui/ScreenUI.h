@@ -25,8 +25,14 @@ namespace Qor {
 
 // What the back key does while a screen is active in the scene: the button to click, and the
 // screen's rank among the screens that answer (the lowest rank wins). Rank 0: not a back-key
-// screen.
+// screen. The three back-key screens override BackKey():
+//   BackKeyTarget ScreenPreview::BackKey() override { return {BackKeyTarget::PREVIEW, btnDraw}; }
+//   ... ScreenInGame2: {BackKeyTarget::IN_GAME, btnBack}; ScreenReDraw: {BackKeyTarget::REDRAW, btnBack}
 struct BackKeyTarget {
+    static constexpr int PREVIEW = 1;
+    static constexpr int IN_GAME = 2;
+    static constexpr int REDRAW = 3;
+
     int rank = 0;
     eng::Button* button = nullptr;
 };

@@ -7,9 +7,10 @@
 //   UI()->ShowScreen(UI()->ScreenResult());
 //   UI()->HideScreen(popup, true);
 //
-// Back key: every frame in which Escape is held, among the active screens whose BackKey() names
-// a button, the one with the lowest rank has its button clicked (the preview screen's draw
-// button ranks first, then the in-game and re-draw screens' back buttons).
+// Back key: every frame in which Escape is held, among the screens active in the scene whose
+// BackKey() names a button, the one with the lowest rank has its button clicked: the preview
+// screen's draw button first, then the in-game and re-draw screens' back buttons (see
+// BackKeyTarget in ScreenUI.h).
 #include <vector>
 
 #include "app/core/IGroup.h"

@@ -22,7 +22,7 @@ class ScreenC : public ScreenUI {};
 // A screen whose back key clicks its own button, at a given rank.
 class BackScreen : public ScreenUI {
 public:
-    int rank = 2;
+    int rank = BackKeyTarget::IN_GAME;
     eng::Button* button = nullptr;
     int clicks = 0;
     BackKeyTarget BackKey() override { return {rank, button}; }
@@ -306,7 +306,7 @@ protected:
             group = &ui.AddComponent<UIGroup>();
             inGame = &AddScreen<BackScreen>(ui, "inGame");
             preview = &AddScreen<BackScreenFirst>(ui, "preview");
-            preview->rank = 1;
+            preview->rank = BackKeyTarget::PREVIEW;
             for (BackScreen* s : {inGame, static_cast<BackScreen*>(preview)}) {
                 s->button = &eng::AddUIObject(s->gameObject(), "back").gameObject().AddComponent<eng::Button>();
                 s->button->onClick.AddListener([s] { ++s->clicks; });
