@@ -22,7 +22,9 @@ namespace {
 
 constexpr int kListeners = 16;
 
-class CountingListener : public Qor::_BaseBehaviour, public Qor::IController, public Qor::IEventListener {
+class CountingListener : public Qor::_BaseBehaviour,
+                         public Qor::IController,
+                         public Qor::IEventListener {
 public:
     void LocateController() override {}
     bool IsActive() override { return gameObject().activeSelf(); }
@@ -40,7 +42,8 @@ struct BusScene {
             auto& bus = s.CreateObject("bus");
             bus.AddComponent<Qor::EventController>();
             for (int i = 0; i < kListeners; ++i)
-                listeners.push_back(&bus.AddChild("l" + std::to_string(i)).AddComponent<CountingListener>());
+                listeners.push_back(
+                    &bus.AddChild("l" + std::to_string(i)).AddComponent<CountingListener>());
         });
         app.Step();
     }
@@ -49,8 +52,9 @@ struct BusScene {
 };
 
 void PerListener(benchmark::State& state) {
-    state.counters["ns_per_listener"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kListeners, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_listener"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kListeners,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_BusDeliver16(benchmark::State& state) {
@@ -88,7 +92,8 @@ public:
             bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (!median && !single) continue;
             auto it = run.counters.find("ns_per_listener");
-            if (it != run.counters.end()) perListener_[run.run_name.function_name] = it->second.value * 1e9;
+            if (it != run.counters.end())
+                perListener_[run.run_name.function_name] = it->second.value * 1e9;
         }
     }
     void Finalize() override {
@@ -96,9 +101,11 @@ public:
         auto bus = perListener_.find("BM_BusDeliver16");
         auto direct = perListener_.find("BM_DirectCall16");
         if (bus == perListener_.end() || direct == perListener_.end()) return;
-        std::printf("\nevent bus, one event to %d listeners: %.2f ns per listener (target <= 20), direct calls %.2f ns, "
-                    "ratio %.2f\n",
-                    kListeners, bus->second, direct->second, bus->second / direct->second);
+        std::printf(
+            "\nevent bus, one event to %d listeners: %.2f ns per listener (target <= 20), direct "
+            "calls %.2f ns, "
+            "ratio %.2f\n",
+            kListeners, bus->second, direct->second, bus->second / direct->second);
     }
 
 private:

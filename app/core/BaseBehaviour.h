@@ -50,7 +50,8 @@ public:
         auto it = dict.find(typeid(T));
         if (it == dict.end()) {
             T* found = nullptr;
-            if (auto* app = eng::Application::Current()) found = app->scene().template FindObjectOfType<T>();
+            if (auto* app = eng::Application::Current())
+                found = app->scene().template FindObjectOfType<T>();
             it = dict.emplace(typeid(T), WeakSlot::Of<T>(found)).first;
         }
         return it->second.template As<T>();
@@ -61,7 +62,9 @@ public:
     T* SingleGet() {
         auto it = GetDictionary.find(typeid(T));
         if (it == GetDictionary.end())
-            it = GetDictionary.emplace(typeid(T), WeakSlot::Of<T>(gameObject().template GetComponent<T>())).first;
+            it = GetDictionary
+                     .emplace(typeid(T), WeakSlot::Of<T>(gameObject().template GetComponent<T>()))
+                     .first;
         return it->second.template As<T>();
     }
 
@@ -80,25 +83,27 @@ public:
 
     // The object stored under the key (customName, or T's full name); made once by createFunc.
     template <class T, class F>
-        requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T>
-    T& SingleCreateIfNotExist(F&& createFunc, CacheName customName = std::nullopt) {
+    requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T> T&
+    SingleCreateIfNotExist(F&& createFunc, CacheName customName = std::nullopt) {
         std::string key = CreateKey<T>(customName);
         auto it = CreateIfNotExistDictionary.find(key);
         if (it == CreateIfNotExistDictionary.end())
-            it = CreateIfNotExistDictionary.emplace(std::move(key), Created::Make<T>(createFunc())).first;
+            it = CreateIfNotExistDictionary.emplace(std::move(key), Created::Make<T>(createFunc()))
+                     .first;
         return it->second.template Get<T>(it->first);
     }
 
     template <class T, class F>
-        requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T>
-    T& SingleCreateIfNotExist(CacheName customName, F&& createFunc) {
+    requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T> T&
+    SingleCreateIfNotExist(CacheName customName, F&& createFunc) {
         return SingleCreateIfNotExist<T>(std::forward<F>(createFunc), customName);
     }
 
     // Stores obj under the key rule, replacing any entry.
     template <class T>
     void SetSingleCreateIfNotExist(T obj, CacheName customName = std::nullopt) {
-        CreateIfNotExistDictionary.insert_or_assign(CreateKey<T>(customName), Created::Make<T>(std::move(obj)));
+        CreateIfNotExistDictionary.insert_or_assign(CreateKey<T>(customName),
+                                                    Created::Make<T>(std::move(obj)));
     }
 
     // The entry under the key rule, or null when absent.
@@ -115,7 +120,9 @@ public:
         CreateIfNotExistDictionary.erase(TypeFullName<T>());
         FindDictionary().erase(typeid(T));
     }
-    void SingleClear(std::string_view customName) { CreateIfNotExistDictionary.erase(std::string(customName)); }
+    void SingleClear(std::string_view customName) {
+        CreateIfNotExistDictionary.erase(std::string(customName));
+    }
     void SingleClearCreateIfNotExist() { CreateIfNotExistDictionary.clear(); }
     static void SingleClearFind() { FindDictionary().clear(); }
 
@@ -133,8 +140,8 @@ protected:
         template <class T>
         T& Get(const std::string& key) const {
             if (*type_ != typeid(T))
-                throw InvalidCacheCast("cached '" + key + "' is a " + DemangledName(*type_) + ", not a " +
-                                       TypeFullName<T>());
+                throw InvalidCacheCast("cached '" + key + "' is a " + DemangledName(*type_) +
+                                       ", not a " + TypeFullName<T>());
             return *static_cast<T*>(value_.get());
         }
 

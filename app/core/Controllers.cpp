@@ -9,6 +9,8 @@ std::unordered_map<std::type_index, WeakSlot>& Controllers::m_Dict() {
     return dict;
 }
 
-void Controllers::LogNullAdd() { eng::Log::Error("add null controller"); }
+void Controllers::LogNullAdd() {
+    eng::Log::Error("add null controller");
+}
 
 }  // namespace Qor

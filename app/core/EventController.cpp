@@ -16,7 +16,9 @@
 namespace Qor {
 namespace {
 
-std::string NameOf(const eng::Component* component) { return component ? component->name() : std::string("?"); }
+std::string NameOf(const eng::Component* component) {
+    return component ? component->name() : std::string("?");
+}
 
 // Runs one lifecycle call of a controller; a failure is logged with where it came from and does
 // not keep the controllers after it from their call.
@@ -47,7 +49,8 @@ void EventController::RaiseEvent(const std::string& gameEvent, const EventParam&
 }
 
 void EventController::RaiseEventDelay(float timeDelay, std::string gameEvent, EventParam param) {
-    if (auto* bus = Instance()) bus->StartDelayedRaise(timeDelay, std::move(gameEvent), std::move(param));
+    if (auto* bus = Instance())
+        bus->StartDelayedRaise(timeDelay, std::move(gameEvent), std::move(param));
 }
 
 void EventController::RaiseEventLocal(const std::string& gameEvent, const EventParam& param) {
@@ -64,17 +67,22 @@ void EventController::RaiseEventLocal(const std::string& gameEvent, const EventP
 void EventController::StartDelayedRaise(float timeDelay, std::string gameEvent, EventParam param) {
     // Hosted by this bus: the routine ends with its object. The event goes to whichever bus is
     // current when the wait is over.
-    eng::StartRoutine(*this, [timeDelay, gameEvent = std::move(gameEvent), param = std::move(param)]() -> eng::Task<void> {
-        if (!Instance()) co_return;
-        eng::WaitSeconds wait(timeDelay);  // named: see TutorialController::TemplateSequence
-        co_await wait;
-        RaiseEvent(gameEvent, param);
-    });
+    eng::StartRoutine(
+        *this,
+        [timeDelay, gameEvent = std::move(gameEvent),
+         param = std::move(param)]() -> eng::Task<void> {
+            if (!Instance()) co_return;
+            eng::WaitSeconds wait(timeDelay);  // named: see TutorialController::TemplateSequence
+            co_await wait;
+            RaiseEvent(gameEvent, param);
+        });
 }
 
 // ---- creation ----
 
-void EventController::LocateController() { Controllers::Add<EventController>(this); }
+void EventController::LocateController() {
+    Controllers::Add<EventController>(this);
+}
 
 bool EventController::BecomeSingleInstance() {
     if (!s_IsCheckInstance) {
@@ -236,17 +244,20 @@ void EventController::Update() {
 void EventController::FixedUpdate() {
     const eng::Time* time = CurrentTime();
     float dt = time ? time->fixedDeltaTime : 0.0f;
-    FanOut(m_FixedUpdateEvents, "BehaviourFixedUpdate", [dt](IEventFixedUpdate& e) { e.BehaviourFixedUpdate(dt); });
+    FanOut(m_FixedUpdateEvents, "BehaviourFixedUpdate",
+           [dt](IEventFixedUpdate& e) { e.BehaviourFixedUpdate(dt); });
 }
 
 void EventController::LateUpdate() {
     const eng::Time* time = CurrentTime();
     float dt = time ? time->deltaTime : 0.0f;
-    FanOut(m_LateUpdateEvents, "BehaviourLateUpdate", [dt](IEventLateUpdate& e) { e.BehaviourLateUpdate(dt); });
+    FanOut(m_LateUpdateEvents, "BehaviourLateUpdate",
+           [dt](IEventLateUpdate& e) { e.BehaviourLateUpdate(dt); });
 }
 
 void EventController::OnApplicationPause(bool paused) {
-    FanOut(m_PauseAppEvents, "BehaviourPauseApp", [paused](IEventPauseApp& e) { e.BehaviourPauseApp(paused); });
+    FanOut(m_PauseAppEvents, "BehaviourPauseApp",
+           [paused](IEventPauseApp& e) { e.BehaviourPauseApp(paused); });
 }
 
 void EventController::OnApplicationQuit() {

@@ -34,8 +34,8 @@ class StaticObjectsContainer;
 class EventController : public _BaseBehaviour, public IController {
 public:
     // Set in the scene.
-    bool m_IsDontDestroy = false;                // keep the bus object across scene loads
-    ServicesConfig* servicesConfig = nullptr;    // handed to the pre-start consent step
+    bool m_IsDontDestroy = false;              // keep the bus object across scene loads
+    ServicesConfig* servicesConfig = nullptr;  // handed to the pre-start consent step
 
     // The single active bus, or null.
     static EventController* Instance() { return s_Instance.Get(); }
@@ -48,7 +48,8 @@ public:
     static void RaiseEvent(const std::string& gameEvent, const EventParam& param = EventParam());
     // Waits timeDelay seconds of game time on the current bus, then delivers through the bus that
     // is current at that moment. The record is copied now. Nothing without a bus; ends with it.
-    static void RaiseEventDelay(float timeDelay, std::string gameEvent, EventParam param = EventParam());
+    static void RaiseEventDelay(float timeDelay, std::string gameEvent,
+                                EventParam param = EventParam());
     // The delivery on this bus: dropped until the lifecycle collection has been made.
     void RaiseEventLocal(const std::string& gameEvent, const EventParam& param);
 

@@ -14,7 +14,8 @@ void ModuleController::Awake() {
     }
     s_instance = this;
     gameObject().scene().DontDestroyOnLoad(gameObject());
-    for (auto* module : gameObject().GetComponentsInChildren<IModuleBehaviour>(eng::IncludeInactive::Yes)) {
+    for (auto* module :
+         gameObject().GetComponentsInChildren<IModuleBehaviour>(eng::IncludeInactive::Yes)) {
         auto& slot = Slot(module->moduleRole());
         if (slot) continue;
         if (auto* behaviour = dynamic_cast<eng::Behaviour*>(module)) slot = behaviour;
@@ -24,16 +25,20 @@ void ModuleController::Awake() {
 
 void ModuleController::InitConstParam() {
     if (auto* app = eng::Application::Current()) app->SetTargetFrameRate(60);
-    bool logAll = Qor::RunMode::IsEditor() ||
-                  (preferences && preferences->HasKey(LOG_ENABLED_KEY) && preferences->GetInt(LOG_ENABLED_KEY) == 1);
+    bool logAll =
+        Qor::RunMode::IsEditor() || (preferences && preferences->HasKey(LOG_ENABLED_KEY) &&
+                                     preferences->GetInt(LOG_ENABLED_KEY) == 1);
     eng::Log::SetFilter(logAll ? eng::LogLevel::Info : eng::LogLevel::Warning);
 }
 
 const eng::WeakRef<eng::Behaviour>& ModuleController::Slot(ModuleRole role) const {
     switch (role) {
-        case ModuleRole::CheatCode: return cheatCode;
-        case ModuleRole::GoogleSheetToCsv: return googleSheetToCsv;
-        case ModuleRole::Notification: break;
+        case ModuleRole::CheatCode:
+            return cheatCode;
+        case ModuleRole::GoogleSheetToCsv:
+            return googleSheetToCsv;
+        case ModuleRole::Notification:
+            break;
     }
     return notificationBehaviour;
 }

@@ -7,10 +7,12 @@
 //
 // Module behaviours make themselves known to the host by implementing IModuleBehaviour; the host
 // keeps the first of each role found below it, inactive ones included:
-//   class NotificationBehaviour : public Qor::_BaseBehaviour, public _QorModules::IModuleBehaviour {
+//   class NotificationBehaviour : public Qor::_BaseBehaviour, public _QorModules::IModuleBehaviour
+//   {
 //       ModuleRole moduleRole() const override { return ModuleRole::Notification; }
 //   };
-//   auto* n = ModuleController::instance()->Cached<NotificationBehaviour>(ModuleRole::Notification);
+//   auto* n =
+//   ModuleController::instance()->Cached<NotificationBehaviour>(ModuleRole::Notification);
 #include "app/core/_BaseBehaviour.h"
 #include "engine/scene/Object.h"
 

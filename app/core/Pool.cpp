@@ -27,15 +27,22 @@ void Pool::ClearAll() {
     ClearAllCreate();
 }
 
-void Pool::ClearAllSingle() { m_Dict().clear(); }
+void Pool::ClearAllSingle() {
+    m_Dict().clear();
+}
 
-void Pool::ClearAllCreate() { m_DictCreate().clear(); }
+void Pool::ClearAllCreate() {
+    m_DictCreate().clear();
+}
 
-void Pool::LogNullSet() { eng::Log::Error("Cannot set null object to Pool"); }
+void Pool::LogNullSet() {
+    eng::Log::Error("Cannot set null object to Pool");
+}
 
 void Pool::LogCannotMake(const std::string& typeName) {
     eng::Log::Error("Pool: no " + typeName +
-                    " registered and none can be made here; a scene behaviour must be located before it is used");
+                    " registered and none can be made here; a scene behaviour must be located "
+                    "before it is used");
 }
 
 }  // namespace Qor

@@ -91,7 +91,9 @@ public:
     template <class T>
     static void SetCreate(std::function<std::shared_ptr<T>()> factory) {
         if (!factory) return LogNullSet();
-        m_DictCreate()[typeid(T)] = [f = std::move(factory)]() -> std::shared_ptr<void> { return f(); };
+        m_DictCreate()[typeid(T)] = [f = std::move(factory)]() -> std::shared_ptr<void> {
+            return f();
+        };
     }
 
     // A fresh T from the registered factory, or from T's parameterless constructor when there is
@@ -99,7 +101,8 @@ public:
     template <class T>
     static std::shared_ptr<T> GetCreate() {
         auto& dict = m_DictCreate();
-        if (auto it = dict.find(typeid(T)); it != dict.end()) return std::static_pointer_cast<T>(it->second());
+        if (auto it = dict.find(typeid(T)); it != dict.end())
+            return std::static_pointer_cast<T>(it->second());
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> &&
                       !std::is_base_of_v<eng::Component, T>)
             return std::make_shared<T>();
@@ -113,9 +116,9 @@ public:
 
 private:
     struct Entry {
-        WeakSlot exact;                      // set through the typed overloads
-        WeakSlot object;                     // set through the run-time type overload
-        eng::Object* dynamic = nullptr;      // the same object, for the checked cast
+        WeakSlot exact;                  // set through the typed overloads
+        WeakSlot object;                 // set through the run-time type overload
+        eng::Object* dynamic = nullptr;  // the same object, for the checked cast
         std::shared_ptr<void> owned;
         bool Alive() const { return dynamic ? object.Alive() : exact.Alive(); }
         template <class T>
@@ -130,7 +133,8 @@ private:
     };
 
     static std::unordered_map<std::type_index, Entry>& m_Dict();
-    static std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>>& m_DictCreate();
+    static std::unordered_map<std::type_index, std::function<std::shared_ptr<void>()>>&
+    m_DictCreate();
     static void LogNullSet();
     static void LogCannotMake(const std::string& typeName);
 };

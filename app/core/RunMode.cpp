@@ -5,7 +5,11 @@ namespace {
 bool g_editor = false;
 }
 
-bool RunMode::IsEditor() { return g_editor; }
-void RunMode::SetEditor(bool editor) { g_editor = editor; }
+bool RunMode::IsEditor() {
+    return g_editor;
+}
+void RunMode::SetEditor(bool editor) {
+    g_editor = editor;
+}
 
 }  // namespace Qor

@@ -13,9 +13,13 @@ std::shared_ptr<EventYieldWait> TutorialController::WaitForEvent(const std::stri
     return wait;
 }
 
-void TutorialController::LocateController() { Controllers::Add<TutorialController>(this); }
+void TutorialController::LocateController() {
+    Controllers::Add<TutorialController>(this);
+}
 
-bool TutorialController::IsActive() { return gameObject().activeSelf(); }
+bool TutorialController::IsActive() {
+    return gameObject().activeSelf();
+}
 
 void TutorialController::OnEventRaise(const std::string& gameEvent, EventParam param) {
     if (auto it = m_DictYieldWait.find(gameEvent); it != m_DictYieldWait.end()) {

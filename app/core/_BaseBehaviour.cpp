@@ -2,7 +2,9 @@
 
 namespace Qor {
 
-void _BaseBehaviour::SetActive(bool isActive) { gameObject().SetActive(isActive); }
+void _BaseBehaviour::SetActive(bool isActive) {
+    gameObject().SetActive(isActive);
+}
 
 void _BaseBehaviour::SetActive(eng::GameObject* obj, bool isActive) {
     if (obj) obj->SetActive(isActive);

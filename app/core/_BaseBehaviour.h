@@ -35,25 +35,45 @@ public:
 
 protected:
     template <class T = Qor::ServicesController>
-    static T* Services() { return Controllers::Get<T>(); }
+    static T* Services() {
+        return Controllers::Get<T>();
+    }
     template <class T = Qor::DataController>
-    static T* DataController() { return Controllers::Get<T>(); }
+    static T* DataController() {
+        return Controllers::Get<T>();
+    }
     template <class T = Qor::Game>
-    static T* Game() { return Pool::Get<T>(); }
+    static T* Game() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::PlayerSecret>
-    static T* PlayerData() { return Pool::Get<T>(); }
+    static T* PlayerData() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::GameConfig>
-    static T* Config() { return Pool::Get<T>(); }
+    static T* Config() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::ServiceData>
-    static T* ServiceData() { return Pool::Get<T>(); }
+    static T* ServiceData() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::UIGroup>
-    static T* UI() { return Pool::Get<T>(); }
+    static T* UI() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::GamePlayGroup>
-    static T* GamePlay() { return Pool::Get<T>(); }
+    static T* GamePlay() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::NetworkGroup>
-    static T* Network() { return Pool::Get<T>(); }
+    static T* Network() {
+        return Pool::Get<T>();
+    }
     template <class T = Qor::ToastGroup>
-    static T* ToastGroup() { return Pool::Get<T>(); }
+    static T* ToastGroup() {
+        return Pool::Get<T>();
+    }
 };
 
 }  // namespace Qor

@@ -6,9 +6,13 @@
 
 namespace Qor {
 
-void _EmptyController::LocateController() { Controllers::Add<_EmptyController>(this); }
+void _EmptyController::LocateController() {
+    Controllers::Add<_EmptyController>(this);
+}
 
-bool _EmptyController::IsActive() { return gameObject().activeSelf(); }
+bool _EmptyController::IsActive() {
+    return gameObject().activeSelf();
+}
 
 void _EmptyController::OnEventRaise(const std::string& gameEvent, EventParam param) {
     if (gameEvent == EventList::NONE) eng::Log::Info("event none");

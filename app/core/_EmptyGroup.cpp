@@ -4,6 +4,8 @@
 
 namespace Qor {
 
-void _EmptyGroup::LocateGroup() { Pool::Set<_EmptyGroup>(this); }
+void _EmptyGroup::LocateGroup() {
+    Pool::Set<_EmptyGroup>(this);
+}
 
 }  // namespace Qor

@@ -13,7 +13,7 @@ namespace Qor {
 
 class _EmptyGroup : public _BaseBehaviour, public IGroup {
 public:
-    eng::WeakRef<eng::GameObject> emptyObject;      // set in the scene
+    eng::WeakRef<eng::GameObject> emptyObject;        // set in the scene
     eng::WeakRef<eng::RectTransform> emptyTransform;  // set in the scene
 
     void LocateGroup() override;

@@ -4,17 +4,23 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/TweenTargets.h"
 #include "engine/ui/AspectRatioFitter.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/RectTransform.h"
 
 namespace Qor {
 
-std::string BasePopup::TweenID() const { return "Anim" + std::to_string(gameObject().GetInstanceID()); }
+std::string BasePopup::TweenID() const {
+    return "Anim" + std::to_string(gameObject().GetInstanceID());
+}
 
-void BasePopup::Awake() { SetEvent(btnClose.Get(), [this] { OnHideClick(); }); }
+void BasePopup::Awake() {
+    SetEvent(btnClose.Get(), [this] { OnHideClick(); });
+}
 
-void BasePopup::OnHideClick() { Hide(); }
+void BasePopup::OnHideClick() {
+    Hide();
+}
 
 void BasePopup::Show() {
     eng::Tweens().Kill(TweenID());
@@ -24,14 +30,18 @@ void BasePopup::Show() {
     eng::RectTransform* panel = mainPanel ? eng::GetRect(*mainPanel.Get()) : nullptr;
     if (panel) {
         panel->SetLocalScale({1, 1, 1});
-        if (auto* fitter = panel->gameObject().GetComponent<eng::AspectRatioFitter>()) fitter->UpdateRect();
+        if (auto* fitter = panel->gameObject().GetComponent<eng::AspectRatioFitter>())
+            fitter->UpdateRect();
     }
     if (isHaveAnim && panel) {
         panel->SetLocalScale({0, 0, 1});
         eng::WeakRef<BasePopup> self(this);
-        eng::TweenScale(*panel, {1, 1, 1}, TWEEN_TIME).SetEase(eng::Ease::InQuad).SetId(TweenID()).OnComplete([self] {
-            if (auto* p = self.Get()) p->onShowDone.Invoke();
-        });
+        eng::TweenScale(*panel, {1, 1, 1}, TWEEN_TIME)
+            .SetEase(eng::Ease::InQuad)
+            .SetId(TweenID())
+            .OnComplete([self] {
+                if (auto* p = self.Get()) p->onShowDone.Invoke();
+            });
     } else {
         onShowDone.Invoke();
     }
@@ -45,12 +55,15 @@ void BasePopup::Hide() {
     eng::RectTransform* panel = mainPanel ? eng::GetRect(*mainPanel.Get()) : nullptr;
     if (isHaveAnim && panel) {
         eng::WeakRef<BasePopup> self(this);
-        eng::TweenScale(*panel, {0, 0, 1}, TWEEN_TIME).SetEase(eng::Ease::InBack).SetId(TweenID()).OnComplete([self] {
-            if (auto* p = self.Get()) {
-                p->gameObject().SetActive(false);
-                p->onHideDone.Invoke();
-            }
-        });
+        eng::TweenScale(*panel, {0, 0, 1}, TWEEN_TIME)
+            .SetEase(eng::Ease::InBack)
+            .SetId(TweenID())
+            .OnComplete([self] {
+                if (auto* p = self.Get()) {
+                    p->gameObject().SetActive(false);
+                    p->onHideDone.Invoke();
+                }
+            });
     } else {
         gameObject().SetActive(false);
         onHideDone.Invoke();
@@ -59,6 +72,8 @@ void BasePopup::Hide() {
     onLostFocus.Invoke(true);
 }
 
-void BasePopup::OnDestroy() { eng::Tweens().Kill(TweenID()); }
+void BasePopup::OnDestroy() {
+    eng::Tweens().Kill(TweenID());
+}
 
 }  // namespace Qor

@@ -8,7 +8,9 @@
 
 namespace Qor {
 
-void ConfettiGroup::LocateGroup() { Pool::Set<ConfettiGroup>(this); }
+void ConfettiGroup::LocateGroup() {
+    Pool::Set<ConfettiGroup>(this);
+}
 
 void ConfettiGroup::ShowConfetti() {
     m_Routine.Stop();
@@ -47,7 +49,8 @@ eng::Task<void> ConfettiGroup::Bursts() {
     std::vector<eng::Vector3> used;
     for (size_t i = 0; i < bursts.size(); ++i) {
         if (i > 0) {
-            eng::WaitSeconds pause(BURST_INTERVAL);  // named: see TutorialController::TemplateSequence
+            eng::WaitSeconds pause(
+                BURST_INTERVAL);  // named: see TutorialController::TemplateSequence
             co_await pause;
         }
         auto* burst = bursts[i].Get();

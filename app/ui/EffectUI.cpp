@@ -8,13 +8,17 @@
 
 namespace Qor {
 
-const char* ActionName(EffectUI::ActionType action) { return action == EffectUI::ActionType::SHOW ? "SHOW" : "HIDE"; }
+const char* ActionName(EffectUI::ActionType action) {
+    return action == EffectUI::ActionType::SHOW ? "SHOW" : "HIDE";
+}
 
 std::string EffectUI::EffectID(ActionType action, const eng::GameObject& object) {
     return std::string("EffectUI_") + ActionName(action) + std::to_string(object.GetInstanceID());
 }
 
-std::string EffectUI::EffectID() const { return EffectID(action, gameObject()); }
+std::string EffectUI::EffectID() const {
+    return EffectID(action, gameObject());
+}
 
 void EffectUI::DoShowHide(eng::GameObject* obj, bool isShow, std::function<void(bool)> onDone) {
     if (!obj) return;
@@ -74,11 +78,13 @@ void EffectUI::Play(bool isShow) {
             eng::Vector2 start = rt->anchoredPosition();
             (horizontal ? start.x : start.y) = from;
             rt->SetAnchoredPosition(start);
-            auto slide = horizontal ? eng::TweenAnchorPosX(*rt, to, duration) : eng::TweenAnchorPosY(*rt, to, duration);
+            auto slide = horizontal ? eng::TweenAnchorPosX(*rt, to, duration)
+                                    : eng::TweenAnchorPosY(*rt, to, duration);
             sequence.Append(slide.SetEase(ease));
             break;
         }
-        case EffectType::INSTANTLY: break;
+        case EffectType::INSTANTLY:
+            break;
     }
 
     eng::WeakRef<EffectUI> self(this);
@@ -97,6 +103,8 @@ void EffectUI::TestEffect() {
     Play(action == ActionType::SHOW);
 }
 
-void EffectUI::OnDestroy() { eng::Tweens().Kill(EffectID()); }
+void EffectUI::OnDestroy() {
+    eng::Tweens().Kill(EffectID());
+}
 
 }  // namespace Qor

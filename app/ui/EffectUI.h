@@ -20,7 +20,12 @@ namespace Qor {
 class EffectUI : public _BaseBehaviour {
 public:
     enum class ActionType { SHOW = 0, HIDE = 1 };
-    enum class EffectType { INSTANTLY = 0, GROUP_CANVAS_FADE = 1, SLIDE_RIGHT_LEFT = 2, SLIDE_BOTTOM_TOP = 3 };
+    enum class EffectType {
+        INSTANTLY = 0,
+        GROUP_CANVAS_FADE = 1,
+        SLIDE_RIGHT_LEFT = 2,
+        SLIDE_BOTTOM_TOP = 3
+    };
 
     // Set in the scene.
     ActionType action = ActionType::SHOW;

@@ -6,7 +6,9 @@
 
 namespace Qor {
 
-std::string LightRayEffect::TweenID() const { return "LightRay" + std::to_string(gameObject().GetInstanceID()); }
+std::string LightRayEffect::TweenID() const {
+    return "LightRay" + std::to_string(gameObject().GetInstanceID());
+}
 
 void LightRayEffect::Start() {
     auto* rt = eng::GetRect(gameObject());
@@ -14,15 +16,16 @@ void LightRayEffect::Start() {
     auto& tweens = eng::Tweens();
     eng::WeakRef<eng::RectTransform> r(rt);
     const float endX = rt->size().x * 2 + EXTRA_TRAVEL;
-    auto sweep = tweens.To<float>([r] { return r ? r->localPosition().x : 0.0f; },
-                                  [r](const float& x) {
-                                      if (auto* p = r.Get()) {
-                                          auto pos = p->localPosition();
-                                          pos.x = x;
-                                          p->SetLocalPosition(pos);
-                                      }
-                                  },
-                                  endX, SWEEP_TIME, LifeToken())
+    auto sweep = tweens
+                     .To<float>([r] { return r ? r->localPosition().x : 0.0f; },
+                                [r](const float& x) {
+                                    if (auto* p = r.Get()) {
+                                        auto pos = p->localPosition();
+                                        pos.x = x;
+                                        p->SetLocalPosition(pos);
+                                    }
+                                },
+                                endX, SWEEP_TIME, LifeToken())
                      .SetEase(eng::Ease::InQuad);
     tweens.Sequence()
         .SetId(TweenID())
@@ -32,6 +35,8 @@ void LightRayEffect::Start() {
         .SetLoops(eng::kLoopForever, eng::LoopType::Restart);
 }
 
-void LightRayEffect::OnDestroy() { eng::Tweens().Kill(TweenID()); }
+void LightRayEffect::OnDestroy() {
+    eng::Tweens().Kill(TweenID());
+}
 
 }  // namespace Qor

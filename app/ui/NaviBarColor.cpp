@@ -9,7 +9,8 @@ namespace Qor {
 namespace {
 
 std::shared_ptr<INavigationBarPlatform>& Platform() {
-    static std::shared_ptr<INavigationBarPlatform> platform = std::make_shared<DesktopNavigationBar>();
+    static std::shared_ptr<INavigationBarPlatform> platform =
+        std::make_shared<DesktopNavigationBar>();
     return platform;
 }
 
@@ -17,7 +18,8 @@ std::shared_ptr<INavigationBarPlatform>& Platform() {
 
 void DesktopNavigationBar::Apply(int32_t argb, int systemUiFlags) {
     char text[80];
-    std::snprintf(text, sizeof text, "NaviBarColor: #%08X, flags %d (no navigation bar on this platform)",
+    std::snprintf(text, sizeof text,
+                  "NaviBarColor: #%08X, flags %d (no navigation bar on this platform)",
                   static_cast<uint32_t>(argb), systemUiFlags);
     eng::Log::Info(text);
 }

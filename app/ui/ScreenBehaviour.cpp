@@ -1,7 +1,7 @@
 #include "app/ui/ScreenBehaviour.h"
 
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 
 namespace Qor {
 

@@ -14,14 +14,19 @@ void ScreenLoading::SetFill(float value, std::function<void()> callback) {
     auto& tweens = eng::Tweens();
     tweens.Kill(FillTweenID());
     eng::WeakRef<eng::Image> bar = progress;
-    auto tween = tweens.To<float>([bar] { return bar ? bar->fillAmount() : 0.0f; },
-                                  [bar](const float& v) { if (auto* p = bar.Get()) p->SetFillAmount(v); }, value,
-                                  FILL_TIME, LifeToken())
+    auto tween = tweens
+                     .To<float>([bar] { return bar ? bar->fillAmount() : 0.0f; },
+                                [bar](const float& v) {
+                                    if (auto* p = bar.Get()) p->SetFillAmount(v);
+                                },
+                                value, FILL_TIME, LifeToken())
                      .SetEase(eng::Ease::Linear)
                      .SetId(FillTweenID());
     if (callback) tween.OnComplete(std::move(callback));
 }
 
-void ScreenLoading::OnDestroy() { eng::Tweens().Kill(FillTweenID()); }
+void ScreenLoading::OnDestroy() {
+    eng::Tweens().Kill(FillTweenID());
+}
 
 }  // namespace Qor

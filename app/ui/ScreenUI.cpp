@@ -5,8 +5,8 @@
 #include "app/core/Pool.h"
 #include "app/ui/EffectUI.h"
 #include "engine/tween/TweenManager.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 
 namespace Qor {
 
@@ -54,13 +54,16 @@ std::string ScreenUI::ReleaseTweenLockID() const {
 }
 
 void ScreenUI::ScheduleReleaseTweenLock() {
-    eng::Tweens().DelayedCall(RELEASE_TWEEN_LOCK_DELAY, [this] { ReleaseTweenLock(); })
+    eng::Tweens()
+        .DelayedCall(RELEASE_TWEEN_LOCK_DELAY, [this] { ReleaseTweenLock(); })
         .SetLink(LifeToken())
         .SetId(ReleaseTweenLockID());
 }
 
 // A release still pending from the previous transition must not end the lock of the next one.
-void ScreenUI::CancelReleaseTweenLock() { eng::Tweens().Kill(ReleaseTweenLockID()); }
+void ScreenUI::CancelReleaseTweenLock() {
+    eng::Tweens().Kill(ReleaseTweenLockID());
+}
 
 void ScreenUI::SetActive(bool isActive) {
     m_IsShow = m_IsFocus = isActive;

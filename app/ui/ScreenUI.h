@@ -27,7 +27,8 @@ namespace Qor {
 // screen's rank among the screens that answer (the lowest rank wins). Rank 0: not a back-key
 // screen. The three back-key screens override BackKey():
 //   BackKeyTarget ScreenPreview::BackKey() override { return {BackKeyTarget::PREVIEW, btnDraw}; }
-//   ... ScreenInGame2: {BackKeyTarget::IN_GAME, btnBack}; ScreenReDraw: {BackKeyTarget::REDRAW, btnBack}
+//   ... ScreenInGame2: {BackKeyTarget::IN_GAME, btnBack}; ScreenReDraw: {BackKeyTarget::REDRAW,
+//   btnBack}
 struct BackKeyTarget {
     static constexpr int PREVIEW = 1;
     static constexpr int IN_GAME = 2;

@@ -14,7 +14,9 @@ const std::vector<eng::WeakRef<BaseToast>>& ToastGroup::ListToast() {
     });
 }
 
-ToastNotify* ToastGroup::Notify() { return SingleGetChild<ToastNotify>(true); }
+ToastNotify* ToastGroup::Notify() {
+    return SingleGetChild<ToastNotify>(true);
+}
 
 void ToastGroup::LocateGroup() {
     Pool::Set<ToastGroup>(this);

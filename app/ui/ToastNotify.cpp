@@ -9,9 +9,13 @@
 
 namespace Qor {
 
-eng::Text* ToastNotify::text() { return SingleGetChild<eng::Text>(true); }
+eng::Text* ToastNotify::text() {
+    return SingleGetChild<eng::Text>(true);
+}
 
-std::string ToastNotify::TweenID() const { return "ToastNotify" + std::to_string(gameObject().GetInstanceID()); }
+std::string ToastNotify::TweenID() const {
+    return "ToastNotify" + std::to_string(gameObject().GetInstanceID());
+}
 
 ToastNotify& ToastNotify::SetContent(const std::string& content) {
     if (auto* t = text()) t->SetText(content);
@@ -37,17 +41,20 @@ void ToastNotify::Show() {
     auto sequence = tweens.Sequence().SetId(TweenID()).SetLink(life);
     group->SetAlpha(0);
     sequence.Insert(0, eng::TweenAlpha(*group, 1.0f, FADE_TIME).SetEase(eng::Ease::InOutQuad));
-    sequence.Insert(0, tweens.To<float>([r] { return r ? r->position().y : 0.0f; },
-                                        [r](const float& y) {
-                                            if (auto* p = r.Get()) {
-                                                auto pos = p->position();
-                                                pos.y = y;
-                                                p->SetPosition(pos);
-                                            }
-                                        },
-                                        riseTo, FADE_TIME, life)
+    sequence.Insert(0, tweens
+                           .To<float>([r] { return r ? r->position().y : 0.0f; },
+                                      [r](const float& y) {
+                                          if (auto* p = r.Get()) {
+                                              auto pos = p->position();
+                                              pos.y = y;
+                                              p->SetPosition(pos);
+                                          }
+                                      },
+                                      riseTo, FADE_TIME, life)
                            .SetEase(eng::Ease::InOutQuad));
-    sequence.Insert(0, eng::TweenScale(*rt, {GROW_SCALE, GROW_SCALE, 1}, GROW_TIME).SetEase(eng::Ease::OutQuad));
+    sequence.Insert(
+        0,
+        eng::TweenScale(*rt, {GROW_SCALE, GROW_SCALE, 1}, GROW_TIME).SetEase(eng::Ease::OutQuad));
     eng::WeakRef<ToastNotify> self(this);
     sequence.OnComplete([self] {
         if (auto* toast = self.Get()) toast->Hide();
@@ -59,6 +66,8 @@ void ToastNotify::Hide() {
     BaseToast::Hide();
 }
 
-void ToastNotify::OnDestroy() { eng::Tweens().Kill(TweenID()); }
+void ToastNotify::OnDestroy() {
+    eng::Tweens().Kill(TweenID());
+}
 
 }  // namespace Qor

@@ -25,16 +25,16 @@ eng::RectTransform& Full(eng::GameObject& parent, const std::string& name) {
     return rt;
 }
 
-eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c, eng::ImageShape shape = eng::ImageShape::Rectangle,
-                 float radius = 0) {
+eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c,
+                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
     auto& img = rt.gameObject().AddComponent<eng::Image>();
     img.SetColor(c);
     img.SetShape(shape, radius);
     return img;
 }
 
-eng::Text& Line(eng::GameObject& parent, const std::string& name, const std::string& text, float size,
-                const eng::Color& c, eng::FontStyle style = eng::FontStyle::Regular) {
+eng::Text& Line(eng::GameObject& parent, const std::string& name, const std::string& text,
+                float size, const eng::Color& c, eng::FontStyle style = eng::FontStyle::Regular) {
     auto& t = Full(parent, name).gameObject().AddComponent<eng::Text>();
     t.SetText(text);
     t.SetFontSize(size);
@@ -45,7 +45,8 @@ eng::Text& Line(eng::GameObject& parent, const std::string& name, const std::str
 }
 
 // A rounded card with a soft shadow, centred, of the given size.
-eng::RectTransform& Card(eng::GameObject& parent, const std::string& name, eng::Vector2 size, eng::Vector2 at = {}) {
+eng::RectTransform& Card(eng::GameObject& parent, const std::string& name, eng::Vector2 size,
+                         eng::Vector2 at = {}) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetSize(size);
     rt.SetAnchoredPosition(at);
@@ -79,7 +80,8 @@ PopupLoading& BuildPopupLoading(eng::GameObject& parent) {
     auto& textRt = eng::AddUIObject(card.gameObject(), "LoadingText");
     textRt.SetSize({460, 70});
     textRt.SetAnchoredPosition({0, -110});
-    auto& text = Line(textRt.gameObject(), "Text", "Loading...", kBodySize, kInk, eng::FontStyle::Bold);
+    auto& text =
+        Line(textRt.gameObject(), "Text", "Loading...", kBodySize, kInk, eng::FontStyle::Bold);
 
     popup.blackPanel = &dim.gameObject();
     popup.mainPanel = &card.gameObject();
@@ -89,7 +91,8 @@ PopupLoading& BuildPopupLoading(eng::GameObject& parent) {
     return popup;
 }
 
-ScreenLoading& BuildScreenLoading(eng::GameObject& parent, const std::string& title, const std::string& subtitle) {
+ScreenLoading& BuildScreenLoading(eng::GameObject& parent, const std::string& title,
+                                  const std::string& subtitle) {
     auto& root = Full(parent, "ScreenLoading");
     auto& screen = root.gameObject().AddComponent<ScreenLoading>();
     screen.isHideAllOtherScreen = false;
@@ -119,7 +122,8 @@ ScreenLoading& BuildScreenLoading(eng::GameObject& parent, const std::string& ti
     track.SetSize({640, 28});
     track.SetAnchoredPosition({0, -150});
     Fill(track, kAccentSoft, eng::ImageShape::RoundedRect, 14);
-    auto& bar = Fill(Full(track.gameObject(), "Progress"), kAccent, eng::ImageShape::RoundedRect, 14);
+    auto& bar =
+        Fill(Full(track.gameObject(), "Progress"), kAccent, eng::ImageShape::RoundedRect, 14);
     bar.SetFillMethod(eng::FillMethod::Horizontal);
     bar.SetFillAmount(0);
     screen.progress = &bar;
@@ -168,7 +172,8 @@ ConfettiGroup& BuildConfettiGroup(eng::GameObject& parent, int bursts) {
     for (int i = 0; i < bursts; ++i) {
         auto& rt = eng::AddUIObject(root.gameObject(), "Burst" + std::to_string(i + 1));
         rt.SetSize({10, 10});
-        rt.gameObject().AddComponent<eng::ParticleBurst>().settings().seed = static_cast<uint32_t>(i + 1);
+        rt.gameObject().AddComponent<eng::ParticleBurst>().settings().seed =
+            static_cast<uint32_t>(i + 1);
     }
     return group;
 }

@@ -5,8 +5,8 @@
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/AspectRatioFitter.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 
 namespace Qor {
 
@@ -21,14 +21,17 @@ void UIGroup::LocateGroup() {
     Pool::Set<UIGroup>(this);
     for (auto& s : ListScreen())
         if (auto* screen = s.Get()) screen->LocateScreen();
-    for (auto* fitter : gameObject().GetComponentsInChildren<eng::AspectRatioFitter>(eng::IncludeInactive::Yes))
+    for (auto* fitter :
+         gameObject().GetComponentsInChildren<eng::AspectRatioFitter>(eng::IncludeInactive::Yes))
         fitter->UpdateRect();
     // Controllers show their first screens in their start step, which may come before this
     // group's own Start: the stack must already be listening then.
     AttachStackListeners();
 }
 
-void UIGroup::Start() { AttachStackListeners(); }
+void UIGroup::Start() {
+    AttachStackListeners();
+}
 
 void UIGroup::AttachStackListeners() {
     if (m_StackListenersAttached) return;
@@ -55,7 +58,8 @@ void UIGroup::OnScreenShow(ScreenUI& screen) {
 void UIGroup::OnScreenHideDone() {
     ScreenUI* top = nullptr;
     for (auto& s : ListScreen())
-        if (auto* screen = s.Get(); screen && screen->IsShow() && (!top || screen->ShowOrder() > top->ShowOrder()))
+        if (auto* screen = s.Get();
+            screen && screen->IsShow() && (!top || screen->ShowOrder() > top->ShowOrder()))
             top = screen;
     if (!top) return;
     SetGameState(top);
@@ -64,7 +68,8 @@ void UIGroup::OnScreenHideDone() {
 
 void UIGroup::SetGameState(ScreenUI* screen) {
     if (!m_HolderComponent) {
-        m_Holder = gameObject().scene().FindObjectOfType<IGameStateHolder>(eng::IncludeInactive::Yes);
+        m_Holder =
+            gameObject().scene().FindObjectOfType<IGameStateHolder>(eng::IncludeInactive::Yes);
         m_HolderComponent = dynamic_cast<eng::Component*>(m_Holder);
     }
     if (m_HolderComponent) m_Holder->SetGameState(screen);
@@ -96,7 +101,8 @@ void UIGroup::HideAllScreens() {
 
 bool UIGroup::IsPauseGame() {
     for (auto& s : ListScreen())
-        if (auto* screen = s.Get(); screen && screen->IsShow() && screen->IS_PAUSE_GAME()) return true;
+        if (auto* screen = s.Get(); screen && screen->IsShow() && screen->IS_PAUSE_GAME())
+            return true;
     return false;
 }
 
@@ -122,7 +128,8 @@ void UIGroup::PressBackKey() {
         ScreenUI* screen = s.Get();
         if (!screen || !screen->gameObject().activeInHierarchy()) continue;
         BackKeyTarget target = screen->BackKey();
-        if (target.rank > 0 && target.button && (best.rank == 0 || target.rank < best.rank)) best = target;
+        if (target.rank > 0 && target.button && (best.rank == 0 || target.rank < best.rank))
+            best = target;
     }
     if (best.button) best.button->Click();
 }

@@ -63,17 +63,50 @@ public:
 
     // The home screen of the UX version in force.
     ScreenUI* ScreenHome();
-    template <class T = Qor::ScreenInGame2> T* ScreenInGame() { return Pool::Get<T>(); }
-    template <class T = Qor::ScreenLevelWin> T* ScreenLevelWin() { return Pool::Get<T>(); }
-    template <class T = Qor::ScreenLevelLose> T* ScreenLevelLose() { return Pool::Get<T>(); }
-    template <class T = Qor::ScreenReDraw> T* ScreenReDraw() { return Pool::Get<T>(); }
-    template <class T = Qor::ScreenPreview> T* ScreenPreview() { return Pool::Get<T>(); }
-    template <class T = Qor::ScreenResult> T* ScreenResult() { return Pool::Get<T>(); }
-    template <class T = Qor::ScreenLoading> T* ScreenLoading() { return Pool::Get<T>(); }
-    template <class T = Qor::PopupLoading> T* PopupLoading() { return Pool::Get<T>(); }
-    template <class T = Qor::PopupChooseColor> T* PopupChooseColor() { return Pool::Get<T>(); }
-    template <class T = Qor::PopupOneLastStep> T* PopupOneLastStep() { return Pool::Get<T>(); }
-    template <class T = Qor::PopupEnterPromptInGame> T* PopupEnterPromptInGame() { return Pool::Get<T>(); }
+    template <class T = Qor::ScreenInGame2>
+    T* ScreenInGame() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::ScreenLevelWin>
+    T* ScreenLevelWin() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::ScreenLevelLose>
+    T* ScreenLevelLose() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::ScreenReDraw>
+    T* ScreenReDraw() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::ScreenPreview>
+    T* ScreenPreview() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::ScreenResult>
+    T* ScreenResult() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::ScreenLoading>
+    T* ScreenLoading() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::PopupLoading>
+    T* PopupLoading() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::PopupChooseColor>
+    T* PopupChooseColor() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::PopupOneLastStep>
+    T* PopupOneLastStep() {
+        return Pool::Get<T>();
+    }
+    template <class T = Qor::PopupEnterPromptInGame>
+    T* PopupEnterPromptInGame() {
+        return Pool::Get<T>();
+    }
 
     void Start() override;
     void Update() override;

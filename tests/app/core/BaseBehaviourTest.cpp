@@ -97,7 +97,8 @@ TEST_F(BaseBehaviourTest, NoNameAndEmptyNameShareTheTypeNameKey) {
         ++made;
         return Items{{made}};
     };
-    const BaseBehaviour::CacheName names[] = {std::nullopt, std::string_view(""), TypeFullName<Items>()};
+    const BaseBehaviour::CacheName names[] = {std::nullopt, std::string_view(""),
+                                              TypeFullName<Items>()};
     Items* first = nullptr;
     for (auto name : names) {
         Items& items = host.SingleCreateIfNotExist<Items>(make, name);

@@ -87,7 +87,8 @@ class ProbeController : public Qor::_BaseBehaviour,
                         public Qor::IEventPauseApp,
                         public Qor::IEventQuitApp {
 public:
-    ProbeController(std::vector<std::string>* calls, std::string tag) : calls_(calls), tag_(std::move(tag)) {}
+    ProbeController(std::vector<std::string>* calls, std::string tag)
+        : calls_(calls), tag_(std::move(tag)) {}
 
     void LocateController() override {
         located = true;

@@ -41,10 +41,12 @@ public:
 class EventBusTest : public CoreTest {
 protected:
     // A bus object "bus" with a probe controller per tag as its children.
-    EventController& BuildBus(eng::Scene& s, std::initializer_list<const char*> tags, const char* name = "bus") {
+    EventController& BuildBus(eng::Scene& s, std::initializer_list<const char*> tags,
+                              const char* name = "bus") {
         auto& busObject = s.CreateObject(name);
         auto& bus = busObject.AddComponent<EventController>();
-        for (const char* tag : tags) busObject.AddChild(tag).AddComponent<ProbeController>(&calls, tag);
+        for (const char* tag : tags)
+            busObject.AddChild(tag).AddComponent<ProbeController>(&calls, tag);
         return bus;
     }
     // The probe on the object with that name, active or not.
@@ -56,7 +58,8 @@ protected:
     static Calls Only(const Calls& all, const std::string& suffix) {
         Calls out;
         for (auto& c : all)
-            if (c.size() >= suffix.size() && c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (c.size() >= suffix.size() &&
+                c.compare(c.size() - suffix.size(), suffix.size(), suffix) == 0)
                 out.push_back(c);
         return out;
     }
@@ -110,7 +113,8 @@ TEST_F(EventBusTest, CollectionOrderIsContainerFirstThenBusEachChildBeforeItsChi
         bus.gameObject().GetChild(0)->AddChild("b1a").AddComponent<Tagged<4>>(&calls, "b1a");
         bus.gameObject().AddChild("b2").AddComponent<Tagged<5>>(&calls, "b2");
     });
-    EXPECT_EQ(Take(), (Calls{"s1.Awake", "s1a.Awake", "s2.Awake", "b1.Awake", "b1a.Awake", "b2.Awake"}));
+    EXPECT_EQ(Take(),
+              (Calls{"s1.Awake", "s1a.Awake", "s2.Awake", "b1.Awake", "b1a.Awake", "b2.Awake"}));
     EXPECT_NE(EventController::StaticObjects(), nullptr);
     EventController::RaiseEvent("X");
     EXPECT_EQ(Take(), (Calls{"s1:X", "s1a:X", "s2:X", "b1:X", "b1a:X", "b2:X"}));
@@ -148,7 +152,8 @@ TEST_F(EventBusTest, FrameCallsFanOutWithTheirTimeSteps) {
     app.scene().Load([&](eng::Scene& s) { BuildBus(s, {"a", "b"}); });
     Take();
     app.Step();
-    EXPECT_EQ(Take(), (Calls{"a.Start", "b.Start", "a.Fixed", "b.Fixed", "a.Update", "b.Update", "a.Late", "b.Late"}));
+    EXPECT_EQ(Take(), (Calls{"a.Start", "b.Start", "a.Fixed", "b.Fixed", "a.Update", "b.Update",
+                             "a.Late", "b.Late"}));
     EXPECT_FLOAT_EQ(Probe("a").lastDelta, app.time().deltaTime);
     EXPECT_FLOAT_EQ(Probe("a").lastFixedDelta, 1.0f / 60.0f);
 

@@ -39,7 +39,8 @@ TEST_F(ModuleControllerTest, FirstHostCachesItsModulesAndASecondHostDestroysItse
         auto& hidden = host.AddChild("debug");
         cheat = &hidden.AddComponent<FakeCheatCode>();
         hidden.SetActive(false);  // inactive modules are cached too
-        notification = &host.AddChild("a").AddChild("notification").AddComponent<FakeNotification>();
+        notification =
+            &host.AddChild("a").AddChild("notification").AddComponent<FakeNotification>();
         host.AddChild("b").AddComponent<FakeNotification>();  // not the first: ignored
         sheet = &host.AddChild("sheet").AddComponent<FakeSheetTool>();
     });
@@ -70,18 +71,23 @@ struct LogSwitchCase {
     eng::LogLevel expected;
 };
 
-class LogSwitchTest : public ModuleControllerTest, public ::testing::WithParamInterface<LogSwitchCase> {};
+class LogSwitchTest : public ModuleControllerTest,
+                      public ::testing::WithParamInterface<LogSwitchCase> {};
 
 TEST_P(LogSwitchTest, FrameRateAndLogFilterAreSetAtCreation) {
     const auto c = GetParam();
-    auto dir = std::filesystem::path(::testing::TempDir()) / ("module-prefs-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::path(::testing::TempDir()) /
+               ("module-prefs-" + std::to_string(::getpid()));
     auto prefs = eng::FilePreferenceStore::Open(dir);
     if (c.hasKey) prefs->SetInt(ModuleController::LOG_ENABLED_KEY, c.value);
     Qor::RunMode::SetEditor(c.editor);
-    eng::Log::SetFilter(c.expected == eng::LogLevel::Info ? eng::LogLevel::Error : eng::LogLevel::Info);
+    eng::Log::SetFilter(c.expected == eng::LogLevel::Info ? eng::LogLevel::Error
+                                                          : eng::LogLevel::Info);
     app.SetTargetFrameRate(0);
 
-    app.scene().Load([&](eng::Scene& s) { s.CreateObject("modules").AddComponent<ModuleController>().preferences = prefs.get(); });
+    app.scene().Load([&](eng::Scene& s) {
+        s.CreateObject("modules").AddComponent<ModuleController>().preferences = prefs.get();
+    });
     EXPECT_EQ(eng::Log::Filter(), c.expected);
     EXPECT_EQ(app.targetFrameRate(), 60);
     eng::Log::SetFilter(eng::LogLevel::Info);
@@ -102,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(ModuleControllerTest, NoPreferenceStoreMeansWarningsAndErrors) {
-    app.scene().Load([&](eng::Scene& s) { s.CreateObject("modules").AddComponent<ModuleController>(); });
+    app.scene().Load(
+        [&](eng::Scene& s) { s.CreateObject("modules").AddComponent<ModuleController>(); });
     EXPECT_EQ(eng::Log::Filter(), eng::LogLevel::Warning);
     eng::Log::SetFilter(eng::LogLevel::Info);
 }

@@ -26,7 +26,9 @@ protected:
             group->radiusNoOverlap = 200;
             eng::AddUIObject(rt.gameObject(), "not a burst");
             for (int i = 0; i < bursts; ++i)
-                pieces.push_back(&eng::AddUIObject(rt.gameObject(), "burst").gameObject().AddComponent<eng::ParticleBurst>());
+                pieces.push_back(&eng::AddUIObject(rt.gameObject(), "burst")
+                                      .gameObject()
+                                      .AddComponent<eng::ParticleBurst>());
         });
         app.Step();
     }
@@ -67,7 +69,8 @@ TEST_F(ConfettiTest, SpotsLieInTheAreaAtDepthFiveAndKeepClearWhenTheyCan) {
     }
     for (size_t i = 0; i < spots.size(); ++i)
         for (size_t j = i + 1; j < spots.size(); ++j)
-            EXPECT_GE(std::hypot(spots[i].x - spots[j].x, spots[i].y - spots[j].y), 200) << i << "," << j;
+            EXPECT_GE(std::hypot(spots[i].x - spots[j].x, spots[i].y - spots[j].y), 200)
+                << i << "," << j;
 }
 
 TEST_F(ConfettiTest, WithNoRoomLeftTheTenthCandidateIsTaken) {
@@ -120,9 +123,9 @@ TEST_F(DecorationsTest, LightRaySweepsPausesAndStartsAgain) {
     const float start = stripe->localPosition().x;
     app.RunFrames(1 + 90);  // starts on the first frame, then 1.5 s
     EXPECT_NEAR(stripe->localPosition().x, 2 * 120 + 80, 0.5f);
-    app.RunFrames(290);     // still waiting
+    app.RunFrames(290);  // still waiting
     EXPECT_NEAR(stripe->localPosition().x, 2 * 120 + 80, 0.5f);
-    app.RunFrames(15);      // the next sweep has begun from the start
+    app.RunFrames(15);  // the next sweep has begun from the start
     EXPECT_LT(stripe->localPosition().x, start + 0.3f * 320);
 }
 
@@ -161,7 +164,8 @@ TEST_F(DecorationsTest, NavigationBarColourGoesToThePlatform) {
 
 TEST_F(DecorationsTest, OnTheDesktopTheColourIsOnlyLogged) {
     std::vector<std::string> lines;
-    int id = eng::Log::AddReceiver([&](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    int id =
+        eng::Log::AddReceiver([&](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
     eng::Log::SetFilter(eng::LogLevel::Info);
     NaviBarColor::SetColor(static_cast<int32_t>(0xFF336699u));
     eng::Log::RemoveReceiver(id);

@@ -22,7 +22,8 @@ protected:
         });
         return *made;
     }
-    static EffectUI& AddEffect(eng::GameObject& o, EffectUI::ActionType action, EffectUI::EffectType effect) {
+    static EffectUI& AddEffect(eng::GameObject& o, EffectUI::ActionType action,
+                               EffectUI::EffectType effect) {
         auto& fx = o.AddComponent<EffectUI>();
         fx.action = action;
         fx.effect = effect;
@@ -41,9 +42,10 @@ TEST_F(EffectUITest, WithoutAMatchingEffectTheObjectSwitchesAtOnce) {
         bool withOtherKind;  // an effect for the other transition only
         bool instantly;      // a matching INSTANTLY effect
     };
-    const Case cases[] = {{"show, none", true, false, false},   {"hide, none", false, false, false},
-                          {"show, other kind", true, true, false}, {"hide, other kind", false, true, false},
-                          {"show, instantly", true, false, true}, {"hide, instantly", false, false, true}};
+    const Case cases[] = {
+        {"show, none", true, false, false},      {"hide, none", false, false, false},
+        {"show, other kind", true, true, false}, {"hide, other kind", false, true, false},
+        {"show, instantly", true, false, true},  {"hide, instantly", false, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         done.clear();
@@ -97,7 +99,8 @@ TEST_F(EffectUITest, SlideRightLeftHidesToTheLeftThenDeactivates) {
 
 TEST_F(EffectUITest, FadeAddsACanvasGroupAndRunsFromZeroToOne) {
     auto& panel = Panel(false);
-    auto& fx = AddEffect(panel, EffectUI::ActionType::SHOW, EffectUI::EffectType::GROUP_CANVAS_FADE);
+    auto& fx =
+        AddEffect(panel, EffectUI::ActionType::SHOW, EffectUI::EffectType::GROUP_CANVAS_FADE);
     fx.ease = eng::Ease::Linear;
     EffectUI::DoShowHide(&panel, true, Record());
     auto* group = panel.GetComponent<eng::CanvasGroup>();
@@ -134,8 +137,10 @@ TEST_F(EffectUITest, ANewEffectStopsTheRunningOneWhicheverItsKind) {
 
 TEST_F(EffectUITest, EffectIdNamesTheActionAndTheObject) {
     auto& panel = Panel(true);
-    auto& show = AddEffect(panel, EffectUI::ActionType::SHOW, EffectUI::EffectType::GROUP_CANVAS_FADE);
-    auto& hide = AddEffect(panel, EffectUI::ActionType::HIDE, EffectUI::EffectType::GROUP_CANVAS_FADE);
+    auto& show =
+        AddEffect(panel, EffectUI::ActionType::SHOW, EffectUI::EffectType::GROUP_CANVAS_FADE);
+    auto& hide =
+        AddEffect(panel, EffectUI::ActionType::HIDE, EffectUI::EffectType::GROUP_CANVAS_FADE);
     const std::string id = std::to_string(panel.GetInstanceID());
     EXPECT_EQ(show.EffectID(), "EffectUI_SHOW" + id);
     EXPECT_EQ(hide.EffectID(), "EffectUI_HIDE" + id);
@@ -154,7 +159,8 @@ TEST_F(EffectUITest, DestroyingTheObjectEndsItsEffectWithoutCallingBack) {
 
 TEST_F(EffectUITest, TestEffectPlaysItsOwnTransition) {
     auto& panel = Panel(true);
-    auto& fx = AddEffect(panel, EffectUI::ActionType::HIDE, EffectUI::EffectType::GROUP_CANVAS_FADE);
+    auto& fx =
+        AddEffect(panel, EffectUI::ActionType::HIDE, EffectUI::EffectType::GROUP_CANVAS_FADE);
     fx.TestEffect();
     app.RunFrames(20);
     EXPECT_FALSE(panel.activeSelf());

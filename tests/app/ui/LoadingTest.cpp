@@ -21,7 +21,9 @@ protected:
             icon = &eng::AddUIObject(popup->gameObject(), "icon");
             popup->loadingIcon = icon;
             screen = &AddScreen<ScreenLoading>(ui, "screenLoading");
-            bar = &eng::AddUIObject(screen->gameObject(), "bar").gameObject().AddComponent<eng::Image>();
+            bar = &eng::AddUIObject(screen->gameObject(), "bar")
+                       .gameObject()
+                       .AddComponent<eng::Image>();
             bar->SetFillMethod(eng::FillMethod::Horizontal);
             bar->SetFillAmount(0);
             screen->progress = bar;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "app/state/Game.h"
 #include "app/ui/BasePopup.h"
 #include "app/ui/EffectUI.h"
 #include "app/ui/IGameStateHolder.h"
-#include "app/state/Game.h"
 #include "app/ui/UIGroup.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 
 using namespace Qor;
 using uitest::Calls;
@@ -50,7 +50,8 @@ protected:
             b = &AddScreen<ScreenB>(groupRt.gameObject(), "b");
             c = &AddScreen<ScreenC>(groupRt.gameObject(), "c");
             if (fade)
-                for (ScreenUI* s : {static_cast<ScreenUI*>(a), static_cast<ScreenUI*>(b), static_cast<ScreenUI*>(c)})
+                for (ScreenUI* s : {static_cast<ScreenUI*>(a), static_cast<ScreenUI*>(b),
+                                    static_cast<ScreenUI*>(c)})
                     for (auto action : {EffectUI::ActionType::SHOW, EffectUI::ActionType::HIDE}) {
                         auto& fx = s->gameObject().AddComponent<EffectUI>();
                         fx.action = action;
@@ -83,7 +84,7 @@ TEST_F(ScreenManagerTest, LocatingRegistersTheGroupAndEveryScreenUnderItsOwnClas
     ASSERT_NE(Pool::Find<ScreenA>(), nullptr);
     ASSERT_NE(Pool::Find<ScreenB>(), nullptr);
     EXPECT_EQ(Pool::Find<ScreenUI>(), nullptr);
-    EXPECT_TRUE(Pool::Find<ScreenA>()->IsShow());   // active at load counts as shown
+    EXPECT_TRUE(Pool::Find<ScreenA>()->IsShow());  // active at load counts as shown
     EXPECT_FALSE(Pool::Find<ScreenB>()->IsShow());
     EXPECT_EQ(group->ListScreen().size(), 2u);
     EXPECT_EQ(group->CountScreenShowing(), 1);
@@ -108,14 +109,15 @@ TEST_F(ScreenManagerTest, ScreensShownInTurnStackAndHidingTheTopGivesFocusBack) 
     EXPECT_EQ(flow->state, b);
     EXPECT_TRUE(b->IsFocus());
     // The group's own listener was added first, so the focus moves before others hear of the hide.
-    EXPECT_EQ(rec.Take(), (Calls{"b.onHaveFocus(-)", "c.onHideDone", "c.onHide", "c.onLostFocus(fx)"}));
+    EXPECT_EQ(rec.Take(),
+              (Calls{"b.onHaveFocus(-)", "c.onHideDone", "c.onHide", "c.onLostFocus(fx)"}));
     EXPECT_EQ(group->CountScreenShowing(), 2);
 
     group->HideScreen(b, false);
     EXPECT_EQ(flow->state, a);
     group->HideScreen(a, false);
-    EXPECT_EQ(rec.Take(), (Calls{"a.onHaveFocus(-)", "b.onHideDone", "b.onHide", "b.onLostFocus(-)", "a.onHideDone",
-                                 "a.onHide", "a.onLostFocus(-)"}));
+    EXPECT_EQ(rec.Take(), (Calls{"a.onHaveFocus(-)", "b.onHideDone", "b.onHide", "b.onLostFocus(-)",
+                                 "a.onHideDone", "a.onHide", "a.onLostFocus(-)"}));
     int changes = flow->changes;
     group->HideScreen(a, false);  // already hidden: nothing
     EXPECT_EQ(flow->changes, changes);
@@ -149,7 +151,8 @@ TEST_F(ScreenManagerTest, ShowingAnAlreadyShownHideAllScreenHidesThenShowsItAgai
     rec.Take();
 
     group->ShowScreen(c);
-    EXPECT_EQ(rec.Take(), (Calls{"c.onHideDone", "c.onHide", "c.onLostFocus(-)", "c.onShow", "c.onHaveFocus(fx)"}));
+    EXPECT_EQ(rec.Take(), (Calls{"c.onHideDone", "c.onHide", "c.onLostFocus(-)", "c.onShow",
+                                 "c.onHaveFocus(fx)"}));
     EXPECT_TRUE(c->IsTweening());  // shown again with its effect
     EXPECT_EQ(c->ShowOrder(), 1);
     Seconds(0.35);
@@ -285,7 +288,8 @@ public:
 
 TEST_F(ScreenManagerTest, AScreenShownInAControllersStartStepIsStacked) {
     Build([&](eng::GameObject& canvas) {
-        auto& starter = canvas.scene().roots().front()->AddChild("starter").AddComponent<ShowsAtStart>();
+        auto& starter =
+            canvas.scene().roots().front()->AddChild("starter").AddComponent<ShowsAtStart>();
         auto& ui = eng::AddUIObject(canvas, "ui").gameObject();
         group = &ui.AddComponent<UIGroup>();
         a = &AddScreen<ScreenA>(ui, "a");
@@ -308,7 +312,9 @@ protected:
             preview = &AddScreen<BackScreenFirst>(ui, "preview");
             preview->rank = BackKeyTarget::PREVIEW;
             for (BackScreen* s : {inGame, static_cast<BackScreen*>(preview)}) {
-                s->button = &eng::AddUIObject(s->gameObject(), "back").gameObject().AddComponent<eng::Button>();
+                s->button = &eng::AddUIObject(s->gameObject(), "back")
+                                 .gameObject()
+                                 .AddComponent<eng::Button>();
                 s->button->onClick.AddListener([s] { ++s->clicks; });
             }
         });

@@ -24,7 +24,9 @@ protected:
             auto& toastRt = eng::AddUIObject(groupRt.gameObject(), "notify");
             toastRt.SetAnchoredPosition({40, -500});
             toast = &toastRt.gameObject().AddComponent<ToastNotify>();
-            label = &eng::AddUIObject(toastRt.gameObject(), "label").gameObject().AddComponent<eng::Text>();
+            label = &eng::AddUIObject(toastRt.gameObject(), "label")
+                         .gameObject()
+                         .AddComponent<eng::Text>();
         });
     }
     ToastGroup* group = nullptr;

@@ -70,12 +70,13 @@ TEST_F(UIFactoryTest, BuiltPiecesWorkEndToEnd) {
     EXPECT_TRUE(toasts->Notify()->IsShowing());
     popup->CheckHide();
     group->HideScreen(screen, true);  // fades out
-    app.RunFrames(45);  // 1.26 s after the toast came
+    app.RunFrames(45);                // 1.26 s after the toast came
     EXPECT_FALSE(popup->gameObject().activeSelf());
     EXPECT_FALSE(screen->gameObject().activeSelf());
     EXPECT_FALSE(toasts->Notify()->IsShowing());
     int played = 0;
-    for (auto* b : confetti->gameObject().GetComponentsInChildren<eng::ParticleBurst>()) played += b->isPlaying();
+    for (auto* b : confetti->gameObject().GetComponentsInChildren<eng::ParticleBurst>())
+        played += b->isPlaying();
     EXPECT_EQ(played, 3);
 }
 

@@ -70,8 +70,12 @@ public:
         s.onHide.AddListener([this, name] { calls.push_back(name + ".onHide"); });
         s.onShowDone.AddListener([this, name] { calls.push_back(name + ".onShowDone"); });
         s.onHideDone.AddListener([this, name] { calls.push_back(name + ".onHideDone"); });
-        s.onHaveFocus.AddListener([this, name](bool fx) { calls.push_back(name + ".onHaveFocus(" + (fx ? "fx" : "-") + ")"); });
-        s.onLostFocus.AddListener([this, name](bool fx) { calls.push_back(name + ".onLostFocus(" + (fx ? "fx" : "-") + ")"); });
+        s.onHaveFocus.AddListener([this, name](bool fx) {
+            calls.push_back(name + ".onHaveFocus(" + (fx ? "fx" : "-") + ")");
+        });
+        s.onLostFocus.AddListener([this, name](bool fx) {
+            calls.push_back(name + ".onLostFocus(" + (fx ? "fx" : "-") + ")");
+        });
     }
     std::vector<std::string> Take() { return std::exchange(calls, {}); }
     std::vector<std::string> calls;
