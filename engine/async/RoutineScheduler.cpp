@@ -7,6 +7,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Object.h"
 
 namespace eng {
@@ -146,6 +147,8 @@ RoutineHandle RoutineScheduler::StartCore(Object* host, Task<void> task,
         core->hostLife = host->LifeToken();
         if (auto* component = dynamic_cast<const Component*>(host))
             core->hostName = component->name();
+        else if (auto* object = dynamic_cast<const GameObject*>(host))
+            core->hostName = object->name();
     }
     auto handle = task.Release();
     handle.promise().routine = core;

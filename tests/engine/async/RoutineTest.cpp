@@ -119,6 +119,24 @@ TEST(RoutineTest, DestroyingJustTheHostComponentEndsItsRoutine) {
     EXPECT_FALSE(handle.IsRunning());
 }
 
+TEST(RoutineTest, AGameObjectCanHostRoutinesToo) {
+    auto app = MakeApp();
+    LogRecorder log;
+    Host& host = MakeHost(*app, "Panel");
+    GameObject& object = host.gameObject();
+    auto ticking = StartRoutine(object, EveryFrame(host));
+    auto failing = StartRoutine(object, []() -> Task<void> {
+        co_await NextFrame();
+        throw std::runtime_error("boom");
+    });
+    app->RunFrames(2);
+    EXPECT_FALSE(failing.IsRunning());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "'Panel'"));
+    Destroy(&object);
+    app->RunFrames(3);
+    EXPECT_FALSE(ticking.IsRunning());
+}
+
 TEST(RoutineTest, FirstPartRunsInsideStartAndTheRestOnLaterFrames) {
     auto app = MakeApp();
     Host& host = MakeHost(*app);
