@@ -1,11 +1,16 @@
 #include "app/services/ServicesController.h"
 
 #include "app/core/EventController.h"
+#include "app/core/EventList.h"
+#include "app/core/RunMode.h"
 #include "app/core/json/JsonService.h"
 #include "app/core/settings/DataDirectory.h"
 #include "app/services/ServiceData.h"
+#include "app/services/SetUpSdkService.h"
+#include "app/services/TrackingEvent/AnalyticEvent.h"
 #include "app/state/data/PlainDataModule.h"
 #include "app/state/data/SecureDataModule.h"
+#include "engine/core/Log.h"
 #include "engine/platform/prefs/FilePreferenceStore.h"
 
 namespace Qor {
@@ -87,8 +92,15 @@ void ServicesController::InitServices() {
     m_IsNewInstall = m_DataNormal->GetBool(SERVICE_FIRST_TIME_KEY, true);
     if (m_IsNewInstall) m_DataNormal->SetBool(SERVICE_FIRST_TIME_KEY, false);
 
-    // The app-analytics start, the AB module, the analytics sinks, the consent gate and the AB
-    // assignment follow here, in that order, when their services land.
+    if (appAnalyticSetUp) {
+        eng::WeakRef<ServicesController> self(this);
+        appAnalyticSetUp->Init([self](bool ready) {
+            if (auto* services = self.Get(); services && ready)
+                services->RaiseInitEvent(EventList::Service::ANALYTICS_LOADED);
+        });
+    }
+    // The AB module, the analytics sinks, the consent gate and the AB assignment follow here,
+    // in that order, when their services land.
     m_DataRemote = m_DataNormal.get();
 }
 
@@ -143,6 +155,53 @@ void ServicesController::RaiseInitEvent(const std::string& name) {
         return;
     }
     EventController::RaiseEvent(name, EventParam(this));
+}
+
+// ---- analytics ----
+
+namespace {
+constexpr const char* kEventCountPrefix = "EventCount.";
+}
+
+void ServicesController::PushEvent(TrackingEvent::AnalyticEvent& evt) {
+    PushEvent(evt.Name(), evt.GetValue(), evt.GetParams());
+}
+
+void ServicesController::PushEvent(const std::string& eventName, float value, AnalyticParamsRef params) {
+    if (!params) params = std::make_shared<AnalyticParams>();
+    IDataService& counters = DataNormal();
+    const std::string countKey = kEventCountPrefix + eventName;
+    const int count = counters.GetInt(countKey, 0) + 1;
+    counters.SetInt(countKey, count);
+    params->Set("count", static_cast<int32_t>(count));
+    // The day counters move with the server-time refresh; until it has run they are 1.
+    params->Set("Dx", static_cast<int32_t>(1));
+    params->Set("Dy", static_cast<int32_t>(1));
+    if (m_ServiceData && m_ServiceData->dictCustomParams) {
+        auto it = m_ServiceData->dictCustomParams->find(eventName);
+        if (it != m_ServiceData->dictCustomParams->end() && it->second)
+            for (auto& [key, extra] : it->second()) params->Set(key, extra);
+    }
+    // The logging sink; the outside services' sinks take the same map when they land.
+    eng::Log::Info("AnalyticMockEvent " + eventName + ": " + params->ToJson().dump());
+}
+
+void ServicesController::SetUserProperty(const std::string& name, const std::string& value) {
+    eng::Log::Info("AnalyticMock SetUserProperty: " + name + "; " + value);
+}
+
+int ServicesController::GetEventCount(const std::string& eventName) {
+    return DataNormal().GetInt(kEventCountPrefix + eventName, 0);
+}
+
+void ServicesController::RequestAppInstanceID(std::function<void(std::string)> callback) {
+    std::string id;
+    if (RunMode::IsEditor())
+        id = "testId";
+    else
+        eng::Log::Info("no app-analytics service on this platform: the app instance id is empty");
+    if (callback) callback(id);
+    EventController::RaiseEvent(EventList::Service::LOAD_ID_DONE);
 }
 
 void ServicesController::SaveData() {

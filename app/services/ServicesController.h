@@ -12,6 +12,7 @@
 //   secure.SetObject("PlayerData", *record);
 //   Services()->SaveData();   // writes "ServiceData", flushes the stores
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/core/IEventListener.h"
 #include "app/core/_BaseBehaviour.h"
 #include "app/core/settings/DeploymentSettings.h"
+#include "app/services/TrackingEvent/AnalyticParams.h"
 
 namespace eng {
 class IPreferenceStore;
@@ -38,6 +40,10 @@ class ITimeService;
 class ITimeServer;
 class IUserLocation;
 class IAnalyticABTestService;
+class ISetUpSdkService;
+namespace TrackingEvent {
+class AnalyticEvent;
+}
 
 class ServicesController : public _BaseBehaviour,
                            public IController,
@@ -57,6 +63,9 @@ public:
     std::filesystem::path dataDirectory;
     // Pass phrases and salt of the secure store; empty means DeploymentSettings::Current().
     std::optional<DeploymentSettings> settings;
+    // Start-up of the app-analytics service; when it reports ready, "Service.ANALYTICS_LOADED"
+    // is raised (queued until the start call). None: no such service, nothing is raised.
+    std::shared_ptr<ISetUpSdkService> appAnalyticSetUp;
 
     ServicesController();
     ~ServicesController() override;
@@ -92,6 +101,26 @@ public:
 
     // The preference store both data services share (after the binding).
     eng::IPreferenceStore& Prefs();
+
+    // ---- analytics ----
+    // Every analytics report goes through PushEvent. It adds "count" (pushes of that name so
+    // far, this one included, kept in the plain store under "EventCount." + name), "Dx" and
+    // "Dy" (day counters, 1 until the server time refreshes them) and any parameters a provider
+    // registered in ServiceData gives for the name, then hands the event to the sinks. The
+    // logging sink writes "AnalyticMockEvent <name>: <parameters as JSON>" (information level).
+    //
+    //   Qor::TrackingEvent::PlayLevel evt;
+    //   Services()->PushEvent(evt);
+    //   Services()->PushEvent("play_level_7", 1, nullptr);
+    void PushEvent(TrackingEvent::AnalyticEvent& evt);
+    void PushEvent(const std::string& eventName, float value, AnalyticParamsRef params);
+    // Logged as "AnalyticMock SetUserProperty: <name>; <value>".
+    void SetUserProperty(const std::string& name, const std::string& value);
+    // Pushes of that name so far (0 when never pushed).
+    int GetEventCount(const std::string& eventName);
+    // The app-analytics instance id for the callback ("testId" in the editor; empty where the
+    // platform has no such service), then "Service.LOAD_ID_DONE" is raised (no sender).
+    void RequestAppInstanceID(std::function<void(std::string)> callback);
 
 private:
     void InitBindingInjection();
