@@ -62,6 +62,12 @@ HttpServer::HttpServer(const ServerOptions& options, Api& api)
     : options_(options), api_(api), server_(std::make_unique<ListeningServer>()) {
     const size_t threads = static_cast<size_t>(options_.httpThreads);
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Address reuse only: the library's default also sets SO_REUSEPORT, which lets a second
+    // instance bind the same port silently and take half the connections.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server_->set_payload_max_length(kMaxBodyBytes);
     server_->set_read_timeout(30, 0);
     server_->set_write_timeout(30, 0);
