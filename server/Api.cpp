@@ -183,6 +183,7 @@ Reply Api::Levels(const Params& query, std::string_view baseUrl) {
     q.version = get("levelVersion", "v3");
     if (q.version != "v3" && q.version != "v4") return Error(400, "levelVersion must be \"v3\" or \"v4\"");
     std::string category = get("categoryCode", kCategoryAll);
+    if (category.empty()) category = kCategoryAll;
 
     Qor::ListLevelResponse answer;
     answer.statusCode = "200";

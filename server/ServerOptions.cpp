@@ -228,6 +228,8 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
     const auto& o = out.options;
     if (o.generator == GeneratorKind::Forward && o.forwardUrl.empty() && !o.help)
         out.error = "--generator forward needs --forward-url";
+    else if (!o.publicUrl.empty() && o.publicUrl.rfind("http://", 0) != 0 && o.publicUrl.rfind("https://", 0) != 0)
+        out.error = "--public-url must start with http:// or https://";
     else if (o.minRecapFrames > o.maxRecapFrames)
         out.error = "--min-recap-frames must not be above --max-recap-frames";
     return out;

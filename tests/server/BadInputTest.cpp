@@ -160,6 +160,7 @@ TEST_F(BadInput, QueriesAndPaths) {
         {"/api/level?categoryCode=nope", 404},
         {"/api/level?categoryCode=%27%20OR%201%3D1%20--", 404},
         {"/api/level?page=500", 200},  // past the end: an empty page
+        {"/api/level?categoryCode=", 200},  // no category: every level
         {"/api/level/image-preview", 400},
         {"/api/level/image-preview?level=abc", 400},
         {"/api/level/image-preview?level=-1", 400},

@@ -72,6 +72,7 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--generator", "forward"}, "--forward-url"},
         {{"--refresh-rate", "fast"}, "--refresh-rate"},
         {{"--min-recap-frames", "40"}, "--min-recap-frames"},
+        {{"--public-url", "pictures.example.org"}, "--public-url"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"stray"}, "unexpected argument"},
         {{"--config", "/no/such/file.json"}, "cannot read"},
