@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/scene/AppOptions.h"
+#include "app/scene/CanvasPlayground.h"
 #include "app/scene/WidgetGallery.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -104,7 +105,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     // Until the application's own scene lands, every mode shows the widget gallery.
-    app.scene().Load([](eng::Scene& s) { Qor::BuildWidgetGallery(s); });
+    if (opt.canvas)
+        app.scene().Load([](eng::Scene& s) { Qor::BuildCanvasPlayground(s); });
+    else
+        app.scene().Load([](eng::Scene& s) { Qor::BuildWidgetGallery(s); });
 
     ProgramHost host(app, *platform);
     std::unique_ptr<eng::ScriptPlayer> player;

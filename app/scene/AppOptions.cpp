@@ -35,6 +35,8 @@ const std::vector<AppOptionSpec>& AppOptionTable() {
          [](AppOptions& o, const std::string& v) { return o.scriptFile = v, NonEmpty("--script", v); }},
         {"--widgets", "", "show the widget gallery",
          [](AppOptions& o, const std::string&) { return o.widgets = true, std::string(); }},
+        {"--canvas", "", "show the drawing playground: the canvas, the tool panel and the colour picker",
+         [](AppOptions& o, const std::string&) { return o.canvas = true, std::string(); }},
         {"--size", "WxH", "window or headless surface size in pixels (default 540x960)", ParseSize},
         {"--software", "", "draw the window with the software renderer",
          [](AppOptions& o, const std::string&) { return o.softwareRenderer = true, std::string(); }},

@@ -16,6 +16,7 @@ struct AppOptions {
     std::string configFile;   // deployment settings; empty: built-in defaults
     std::string scriptFile;   // input script to play (then quit)
     bool widgets = false;     // the widget gallery instead of the application
+    bool canvas = false;      // the drawing playground instead of the application
     bool help = false;
     int width = 540, height = 960;  // window or headless surface, pixels
     bool softwareRenderer = false;
