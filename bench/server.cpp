@@ -122,48 +122,80 @@ std::string BenchBody() {
     return Qor::JsonService().ToJson(req);
 }
 
-void RunRequests(benchmark::State& state, LiveServer& server, const char* name) {
+// One batch: every core's worth of clients, each sending `perClient` requests; returns the wall
+// time per request in ms, or a negative value when a request failed.
+double Batch(LiveServer& server, int clients, int perClient) {
     static const std::string body = BenchBody();
-    const int clients = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int perClient = 8;
-    for (auto _ : state) {
-        std::atomic<int> failed{0};
-        auto t0 = std::chrono::steady_clock::now();
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&] {
-                httplib::Client client("127.0.0.1", server.port);
-                client.set_read_timeout(60, 0);
-                httplib::Headers h = {{"x-access-token", server.token}};
-                for (int i = 0; i < perClient; ++i) {
-                    auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
-                    if (!res || res->status != 200) ++failed;
-                }
-            });
-        }
-        for (auto& t : threads) t.join();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (failed) state.SkipWithError("a request failed");
-        state.SetIterationTime(ms / 1000.0);
-        Record(name, ms / (clients * perClient));
+    std::atomic<int> failed{0};
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_read_timeout(60, 0);
+            httplib::Headers h = {{"x-access-token", server.token}};
+            for (int i = 0; i < perClient; ++i) {
+                auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
+                if (!res || res->status != 200) ++failed;
+            }
+        });
     }
-    state.SetItemsProcessed(state.iterations() * clients * perClient);
+    for (auto& t : threads) t.join();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return failed ? -1.0 : ms / (clients * perClient);
+}
+
+int Clients() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+constexpr int kPerClient = 8;
+
+void RunRequests(benchmark::State& state, LiveServer& server, const char* name) {
+    const int clients = Clients();
+    for (auto _ : state) {
+        double ms = Batch(server, clients, kPerClient);
+        if (ms < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        state.SetIterationTime(ms * clients * kPerClient / 1000.0);
+        Record(name, ms);
+    }
+    state.SetItemsProcessed(state.iterations() * clients * kPerClient);
     state.counters["clients"] = clients;
 }
 
-void BM_RequestsBuiltin(benchmark::State& state) {
+LiveServer& BuiltinServer() {
     static LiveServer server(std::make_unique<SketchRenderer>());
-    RunRequests(state, server, "builtin");
+    return server;
+}
+LiveServer& NoOpServer() {
+    static LiveServer server(std::make_unique<NullGenerator>());
+    return server;
 }
 
-void BM_RequestsNoOpGenerator(benchmark::State& state) {
-    static LiveServer server(std::make_unique<NullGenerator>());
-    RunRequests(state, server, "noop");
+// The two generators batch by batch, alternately, so both see the same load on the machine; the
+// ratio of each pair is the server's own share of the time per request.
+void BM_OverheadPaired(benchmark::State& state) {
+    const int clients = Clients();
+    for (auto _ : state) {
+        double noop = Batch(NoOpServer(), clients, kPerClient);
+        double builtin = Batch(BuiltinServer(), clients, kPerClient);
+        if (noop < 0 || builtin < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        Record("paired-ratio", 100.0 * noop / builtin);
+        state.counters["overhead_pct"] = 100.0 * noop / builtin;
+    }
 }
+
+void BM_RequestsBuiltin(benchmark::State& state) { RunRequests(state, BuiltinServer(), "builtin"); }
+
+void BM_RequestsNoOpGenerator(benchmark::State& state) { RunRequests(state, NoOpServer(), "noop"); }
 
 BENCHMARK(BM_BuiltinGenerator512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestsBuiltin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RequestsNoOpGenerator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_OverheadPaired)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -183,5 +215,10 @@ int main(int argc, char** argv) {
         std::printf("  server overhead    : %5.1f %% of the time per request (target <= 10 %%)\n",
                     100.0 * noop / builtin);
     }
+    double paired = Median(g_msPerItem["paired-ratio"]);
+    if (paired > 0)
+        std::printf("  overhead, paired batches under the same load: %.1f %% (median of %zu pairs)\n", paired,
+                    g_msPerItem["paired-ratio"].size());
+    std::printf("  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 ms)\n");
     return 0;
 }
