@@ -12,8 +12,12 @@ struct Rejection {
     std::string message;
     bool cancelled = false;
 
-    static Rejection Because(std::string message) { return {std::move(message), false}; }
-    static Rejection Cancellation() { return {"Cancelled", true}; }
+    // Constructors on purpose: g++ 12 destroys aggregate temporaries inside co_await twice.
+    Rejection() = default;
+    explicit Rejection(std::string why, bool isCancellation = false)
+        : message(std::move(why)), cancelled(isCancellation) {}
+    static Rejection Because(std::string message) { return Rejection(std::move(message)); }
+    static Rejection Cancellation() { return Rejection("Cancelled", true); }
     bool IsCancellation() const { return cancelled; }
     bool operator==(const Rejection&) const = default;
 };

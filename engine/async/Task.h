@@ -13,6 +13,10 @@
 //
 // An exception leaving the body (RejectedError included) ends the task and is rethrown to the
 // awaiting frame; at the top of a routine it is logged.
+//
+// g++ 12 destroys two kinds of temporaries written inside a co_await expression twice: lambdas
+// and aggregates (Type{...} of a struct without constructors). Build such arguments in a named
+// variable first, then co_await; WaitUntil/WaitWhile refuse the unsafe form at compile time.
 #include <cassert>
 #include <coroutine>
 #include <exception>

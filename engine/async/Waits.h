@@ -9,8 +9,10 @@
 //   co_await eng::NextFrame();
 //   co_await eng::EndOfFrame();              // this frame, after LateUpdate
 //   co_await eng::WaitUntil([&] { return ready; });
+#include <concepts>
 #include <coroutine>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "engine/async/RoutineContext.h"
@@ -26,6 +28,15 @@ struct WaitSpec {
 };
 
 void EnqueueWait(RoutineScheduler& scheduler, WaitSpec spec, Resumer resumer);
+
+template <class F>
+concept Predicate = requires(std::decay_t<F>& f) {
+    { f() } -> std::convertible_to<bool>;
+};
+// A named predicate (an lvalue), or a temporary with nothing to destroy.
+template <class F>
+concept SafeInCoAwait =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
 
 struct WaitAwaiter {
     WaitSpec spec;
@@ -60,14 +71,33 @@ struct [[nodiscard]] EndOfFrame : detail::WaitAwaiter {
 
 // The predicate is checked once per frame from the next frame on, only while the routine (and
 // its host) lives; it must not outlive what it captures by reference.
+//
+// g++ 12 destroys a lambda written inside a co_await expression twice (the second time at a
+// wrong address). A lambda that captures nothing, or only references and plain pointers, has
+// nothing to destroy and may be written in place; one that captures anything with a destructor
+// (a smart pointer, a WeakRef, a string) must be named first, or it does not compile:
+//   auto scaled = [draw] { return !draw || draw->localScale().x > 0; };
+//   co_await eng::WaitUntil(scaled);
 struct [[nodiscard]] WaitUntil : detail::WaitAwaiter {
-    explicit WaitUntil(std::function<bool()> done)
-        : WaitAwaiter{{detail::WaitSpec::Kind::Until, 0, std::move(done)}} {}
+    template <class F>
+    requires detail::Predicate<F> && detail::SafeInCoAwait<F>
+    explicit WaitUntil(F&& done)
+        : WaitAwaiter{
+              {detail::WaitSpec::Kind::Until, 0, std::function<bool()>(std::forward<F>(done))}} {}
+    template <class F>
+    requires detail::Predicate<F> &&(!detail::SafeInCoAwait<F>)explicit WaitUntil(F&&) =
+        delete;  // name the predicate first: see above
 };
 
 struct [[nodiscard]] WaitWhile : detail::WaitAwaiter {
-    explicit WaitWhile(std::function<bool()> busy)
-        : WaitAwaiter{{detail::WaitSpec::Kind::While, 0, std::move(busy)}} {}
+    template <class F>
+    requires detail::Predicate<F> && detail::SafeInCoAwait<F>
+    explicit WaitWhile(F&& busy)
+        : WaitAwaiter{
+              {detail::WaitSpec::Kind::While, 0, std::function<bool()>(std::forward<F>(busy))}} {}
+    template <class F>
+    requires detail::Predicate<F> &&(!detail::SafeInCoAwait<F>)explicit WaitWhile(F&&) =
+        delete;  // name the predicate first: see WaitUntil
 };
 
 }  // namespace eng

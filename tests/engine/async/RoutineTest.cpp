@@ -405,3 +405,35 @@ TEST(RoutineTest, RoutineStartedFromAnotherRoutineRunsIndependently) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lambda holding something with a destructor may not be written inside a co_await (see
+// WaitUntil); named, or holding only references, it may.
+auto g_holding = [p = std::make_shared<int>(1)] { return *p > 0; };
+auto g_refOnly = [](bool& b) { return [&b] { return b; }; };
+static_assert(!std::is_constructible_v<WaitUntil, decltype(g_holding)>);
+static_assert(!std::is_constructible_v<WaitWhile, decltype(g_holding)>);
+static_assert(std::is_constructible_v<WaitUntil, decltype(g_holding)&>);
+static_assert(std::is_constructible_v<WaitUntil, decltype(g_refOnly(std::declval<bool&>()))>);
+
+TEST(RoutineTest, NamedPredicateHoldingASharedPointerIsKeptAndReleased) {
+    auto app = MakeApp();
+    Host& host = MakeHost(*app);
+    auto flag = std::make_shared<bool>(false);
+    std::weak_ptr<bool> watch = flag;
+    StartRoutine(host, [&host, flag]() -> Task<void> {
+        auto ready = [flag] { return *flag; };
+        co_await WaitUntil(ready);
+        host.trace.push_back("ready");
+    });
+    app->RunFrames(2);
+    *flag = true;
+    app->Step();
+    EXPECT_EQ(std::count(host.trace.begin(), host.trace.end(), "ready"), 1);
+    flag.reset();
+    app->Step();
+    EXPECT_TRUE(watch.expired()) << "every copy of the capture was released exactly once";
+}
+
+}  // namespace
