@@ -11,6 +11,8 @@
 #include "app/core/settings/DataDirectory.h"
 #include "app/state/Game.h"
 #include "app/state/data/PlayerSecret.h"
+#include "app/ui/ToastGroup.h"
+#include "app/ui/ToastNotify.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/PngWriter.h"
@@ -287,6 +289,8 @@ void Utilities::SetNotifier(Notifier notifier) { NotifierSlot() = std::move(noti
 void Utilities::Notify(const std::string& text) {
     if (auto& n = NotifierSlot()) return n(text);
     eng::Log::Info("notify: " + text);
+    if (auto* group = Pool::Find<ToastGroup>())
+        if (auto* toast = group->Notify()) toast->SetContent(text).Show();
 }
 
 // ---- layout ----

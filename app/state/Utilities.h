@@ -98,7 +98,8 @@ public:
     // Where Share() writes its file.
     static std::filesystem::path ShareDirectory();
 
-    // What the device operations tell the user: the notification toast by default.
+    // What the device operations tell the user: by default the log and, when the scene has one,
+    // the notification toast.
     using Notifier = std::function<void(const std::string& text)>;
     static void SetNotifier(Notifier notifier);
     static void Notify(const std::string& text);

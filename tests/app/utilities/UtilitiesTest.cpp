@@ -15,6 +15,11 @@
 #include "engine/graphics/PngWriter.h"
 #include "engine/platform/gallery/GallerySaver.h"
 #include "engine/platform/gallery/ShareSheet.h"
+#include "app/ui/ToastGroup.h"
+#include "app/ui/ToastNotify.h"
+#include "engine/core/Application.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/scene/Scene.h"
 
@@ -424,6 +429,28 @@ TEST_F(PictureStore, ShareWritesTheLevelFileAndReportsTheOutcome) {
     ASSERT_TRUE(Decode(sheet->path));
     EXPECT_EQ(Bytes(Decode(sheet->path)), Bytes(game().aiTexture));
     EXPECT_TRUE(Utilities::IsInDataDirectory(sheet->path));
+}
+
+TEST_F(PictureStore, WithoutANotifierTheToastTellsTheUser) {
+    Utilities::SetNotifier(nullptr);
+    eng::Application app(std::make_unique<eng::ManualClock>());
+    app.scene().Load([](eng::Scene& s) {
+        auto& canvas = eng::Canvas::Create(s, "Canvas");
+        auto& group = eng::AddUIObject(canvas.gameObject(), "Toasts");
+        group.gameObject().AddComponent<ToastGroup>();
+        auto& toast = eng::AddUIObject(group.gameObject(), "Notify");
+        toast.gameObject().AddComponent<ToastNotify>();
+        eng::AddUIObject(toast.gameObject(), "Text").gameObject().AddComponent<eng::Text>();
+    });
+    auto* group = app.scene().FindObjectOfType<ToastGroup>();
+    group->LocateGroup();
+    ASSERT_FALSE(group->Notify()->IsShowing());
+
+    eng::GallerySaver::SetCurrent(std::make_shared<FakeGallery>());
+    game().aiTexture = Picture(4, 4, 1);
+    Utilities::SaveToDevice();
+    EXPECT_TRUE(group->Notify()->IsShowing());
+    EXPECT_EQ(group->Notify()->text()->text(), "Saved successfully");
 }
 
 // ---- layout ----
