@@ -1,6 +1,7 @@
 // The sketchbloom program: reads the command line, opens the window (or the headless surface),
 // builds the scene and runs the frame loop. With --script the frames are stepped by a manual
 // clock at 1/60 s and the program quits when the script ends.
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -8,11 +9,15 @@
 #include <sstream>
 
 #include "app/scene/AppOptions.h"
+#include "app/core/settings/DataDirectory.h"
+#include "app/core/settings/DeploymentSettings.h"
 #include "app/scene/CanvasPlayground.h"
+#include "app/scene/MainScene.h"
 #include "app/scene/WidgetGallery.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/input/ScriptPlayer.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/ui/SceneDump.h"
 
@@ -23,6 +28,32 @@ eng::Application* gApp = nullptr;
 void OnSignal(int) {
     if (gApp) gApp->Quit(130);
 }
+
+// The clock of a scripted run: exact 1/60 s frames, as fast as the machine allows, except while
+// backend requests are in flight: then a frame lasts at least its step in real time too, so a
+// script's waits give the backend the time they say (a person waiting 2 s gives it 2 s).
+class ScriptClock final : public eng::Clock {
+public:
+    explicit ScriptClock(double step) : step_(step) {}
+    double Now() override { return now_; }
+    void BeginFrame() override {
+        using namespace std::chrono;
+        auto& http = eng::HttpClient::Shared();
+        const auto until = frameStart_ + duration_cast<steady_clock::duration>(duration<double>(step_));
+        while (http.InFlight() > 0) {
+            const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+            if (left <= 0) break;
+            http.WaitForActivity(static_cast<int>(left));
+        }
+        frameStart_ = steady_clock::now();
+        now_ += step_;
+    }
+
+private:
+    double step_;
+    double now_ = 0;
+    std::chrono::steady_clock::time_point frameStart_ = std::chrono::steady_clock::now();
+};
 
 // Screenshots go through the platform (written at the end of the frame); dumps are immediate.
 class ProgramHost final : public eng::ScriptHost {
@@ -84,6 +115,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    Qor::DataDirectory::SetCurrent(opt.dataDir);
+    if (!opt.configFile.empty()) {
+        auto settings = Qor::DeploymentSettings::Load(opt.configFile);
+        if (!settings.ok()) {
+            std::cerr << "sketchbloom: " << settings.error << "\n";
+            return 2;
+        }
+        Qor::DeploymentSettings::SetCurrent(*settings.settings);
+    }
+
     std::string err;
     auto platform = eng::SdlPlatform::Create(
         {.headless = opt.headless, .width = opt.width, .height = opt.height, .softwareRenderer = opt.softwareRenderer}, &err);
@@ -92,10 +133,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A scripted run steps exact 1/60 s frames and never waits; an interactive one runs in real time.
+    // A scripted run steps exact 1/60 s frames; an interactive one runs in real time.
     std::unique_ptr<eng::Clock> clock;
     if (script)
-        clock = std::make_unique<eng::ManualClock>(1.0 / 60.0);
+        clock = std::make_unique<ScriptClock>(1.0 / 60.0);
     else
         clock = std::make_unique<eng::RealClock>();
     eng::Application app(std::move(clock));
@@ -104,11 +145,17 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    // Until the application's own scene lands, every mode shows the widget gallery.
-    if (opt.canvas)
+    if (opt.canvas) {
         app.scene().Load([](eng::Scene& s) { Qor::BuildCanvasPlayground(s); });
-    else
+    } else if (opt.widgets) {
         app.scene().Load([](eng::Scene& s) { Qor::BuildWidgetGallery(s); });
+    } else {
+        Qor::MainSceneOptions scene = Qor::DefaultMainSceneOptions();
+        scene.dataDirectory = opt.dataDir;
+        if (opt.level) scene.launch = Qor::LaunchRequest::Level(*opt.level);
+        if (!opt.prompt.empty()) scene.launch = Qor::LaunchRequest::Prompt(opt.prompt);
+        app.scene().Load([&scene](eng::Scene& s) { Qor::BuildMainScene(s, scene); });
+    }
 
     ProgramHost host(app, *platform);
     std::unique_ptr<eng::ScriptPlayer> player;

@@ -19,6 +19,14 @@ std::string ParseSize(AppOptions& o, const std::string& v) {
     return {};
 }
 
+std::string ParseLevel(AppOptions& o, const std::string& v) {
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || n < 0 || n > 1000000) return "--level takes a catalogue level number, e.g. 3";
+    o.level = static_cast<int>(n);
+    return {};
+}
+
 std::string NonEmpty(const std::string& name, const std::string& v) { return v.empty() ? name + " needs a value" : std::string(); }
 
 }  // namespace
@@ -37,6 +45,12 @@ const std::vector<AppOptionSpec>& AppOptionTable() {
          [](AppOptions& o, const std::string&) { return o.widgets = true, std::string(); }},
         {"--canvas", "", "show the drawing playground: the canvas, the tool panel and the colour picker",
          [](AppOptions& o, const std::string&) { return o.canvas = true, std::string(); }},
+        {"--level", "N", "start catalogue level N once logged in, instead of the first-run flow", ParseLevel},
+        {"--prompt", "TEXT", "start a level with this typed prompt once logged in",
+         [](AppOptions& o, const std::string& v) {
+             o.prompt = v;
+             return v.find_first_not_of(" \t\r\n") == std::string::npos ? std::string("--prompt needs a text") : std::string();
+         }},
         {"--size", "WxH", "window or headless surface size in pixels (default 540x960)", ParseSize},
         {"--software", "", "draw the window with the software renderer",
          [](AppOptions& o, const std::string&) { return o.softwareRenderer = true, std::string(); }},
@@ -94,6 +108,10 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args, const EnvLoo
             out.error = err;
             return out;
         }
+    }
+    if (out.options.level && !out.options.prompt.empty()) {
+        out.error = "--level and --prompt cannot be used together";
+        return out;
     }
     if (out.options.dataDir.empty()) out.options.dataDir = DefaultDataDir(env);
     return out;

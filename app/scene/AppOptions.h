@@ -5,6 +5,7 @@
 //   auto parsed = Qor::ParseAppOptions(args, Qor::EnvFromProcess());
 //   if (!parsed.error.empty()) { std::cerr << parsed.error << "\n" << Qor::AppUsage(); return 2; }
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct AppOptions {
     std::string scriptFile;   // input script to play (then quit)
     bool widgets = false;     // the widget gallery instead of the application
     bool canvas = false;      // the drawing playground instead of the application
+    std::optional<int> level;  // start this catalogue level after login (instead of the first-run flow)
+    std::string prompt;        // start a level with this typed prompt after login
     bool help = false;
     int width = 540, height = 960;  // window or headless surface, pixels
     bool softwareRenderer = false;
