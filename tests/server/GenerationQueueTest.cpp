@@ -77,9 +77,9 @@ TEST(GenerationQueue, JobExceptionsReachTheCaller) {
 
 TEST(GenerationQueue, DestructionFinishesAcceptedJobs) {
     std::atomic<int> ran{0};
+    Gate gate;  // outlives the queue: its destructor still runs the waiting jobs
     {
         GenerationQueue q(1, 8);
-        Gate gate;
         std::latch started(1);
         auto first = q.TrySubmit([&] {
             started.count_down();
