@@ -1,0 +1,316 @@
+// Backend client benchmarks, against the reference server running in this process on a free
+// loopback port, with the built-in generator:
+//  - one generation request through NetworkGroup, split into the client's parts (body and
+//    headers built and the request handed to the HTTP client; the answer decoded: JSON, then
+//    the picture) and the wait for the server (its generator's own share shown apart); the
+//    sketch capture is not included;
+//  - the frame's HTTP poll with 100 requests in flight at once, beside the same poll with none.
+// Run with --benchmark_repetitions=5: the summary at the end quotes medians.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/backend/API.h"
+#include "app/backend/NetworkGroup.h"
+#include "app/core/Controllers.h"
+#include "app/core/Pool.h"
+#include "app/core/settings/DeploymentSettings.h"
+#include "app/state/Game.h"
+#include "app/state/data/PlayerSecret.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/DataUrl.h"
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/PngWriter.h"
+#include "engine/net/Http.h"
+#include "server/Api.h"
+#include "server/Catalogue.h"
+#include "server/HttpServer.h"
+#include "server/LevelSketch.h"
+#include "server/SketchPen.h"
+#include "server/SketchRenderer.h"
+#include "server/SqliteStore.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+std::mutex g_mutex;
+std::map<std::string, std::vector<double>> g_results;  // one mean per repetition
+
+void Record(const std::string& name, double value) {
+    std::lock_guard lock(g_mutex);
+    g_results[name].push_back(value);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Times the generator inside the server, to show its share of the wait.
+class TimedGenerator final : public sbserver::Generator {
+public:
+    std::string_view Name() const override { return inner_.Name(); }
+    sbserver::Generated Generate(const sbserver::Sketch& sketch, std::string_view prompt,
+                                 int64_t seed) override {
+        auto t0 = Clock::now();
+        auto out = inner_.Generate(sketch, prompt, seed);
+        lastMs.store(Ms(t0, Clock::now()));
+        return out;
+    }
+    std::atomic<double> lastMs{0};
+
+private:
+    sbserver::SketchRenderer inner_;
+};
+
+// The reference server in this process.
+struct LiveServer {
+    std::string dir;
+    std::unique_ptr<sbserver::SqliteStore> store;
+    TimedGenerator generator;
+    std::unique_ptr<sbserver::Api> api;
+    std::unique_ptr<sbserver::HttpServer> http;
+    std::thread thread;
+
+    LiveServer() {
+        char tmpl[] = "/tmp/sb-bench-net-XXXXXX";
+        dir = mkdtemp(tmpl);
+        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db",
+                                                        sbserver::Durability::Normal);
+        auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
+        sbserver::EnsureCatalogue(*store, seed.seed);
+        sbserver::ServerOptions options;
+        options.port = 0;
+        api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
+        http = std::make_unique<sbserver::HttpServer>(options, *api);
+        std::string error;
+        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
+        thread = std::thread([this] { http->Run(); });
+    }
+    ~LiveServer() {
+        http->Stop();
+        thread.join();
+        http.reset();
+        api.reset();
+        store.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(http->port()); }
+};
+
+// A frame loop with a NetworkGroup, pointed at `base`.
+struct Client {
+    eng::Application app{std::make_unique<eng::ManualClock>()};
+    Qor::NetworkGroup* network = nullptr;
+
+    explicit Client(const std::string& base) {
+        auto settings = Qor::DeploymentSettings::Defaults();
+        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = base;
+        settings.internetProbeUrl = base + "/api/health";
+        Qor::DeploymentSettings::SetCurrent(settings);
+        app.scene().Load([&](eng::Scene& s) {
+            network = &s.CreateObject("network").AddComponent<Qor::NetworkGroup>();
+            network->LocateGroup();
+        });
+        app.Step();
+    }
+
+    template <class T>
+    std::optional<eng::detail::Stored<T>> Await(eng::Promise<T> promise) {
+        auto out = std::make_shared<std::optional<eng::detail::Stored<T>>>();
+        auto failed = std::make_shared<bool>(false);
+        if constexpr (std::is_void_v<T>)
+            std::move(promise).Then([out] { out->emplace(); },
+                                    [failed](const eng::Rejection&) { *failed = true; });
+        else
+            std::move(promise).Then([out](T v) { out->emplace(std::move(v)); },
+                                    [failed](const eng::Rejection&) { *failed = true; });
+        for (int i = 0; i < 100000 && !*out && !*failed; ++i) Frame();
+        return std::move(*out);
+    }
+    void Frame() {
+        app.Step();
+        if (eng::HttpClient::Shared().InFlight() > 0) eng::HttpClient::Shared().WaitForActivity(2);
+    }
+};
+
+// What a user has drawn when a live render goes out: a house, a sun, a tree, as a 512 x 512 PNG.
+std::string SketchDataUrl() {
+    sbserver::Image img = sbserver::DrawLevelSketch("house", {50, 50, 50}, {255, 255, 255});
+    sbserver::SketchPen pen(img);
+    pen.Circle({420, 90}, 40, 8, {250, 180, 20});
+    pen.Circle({80, 200}, 50, 8, {60, 160, 60});
+    pen.Line({80, 250}, {80, 440}, 10, {120, 80, 60});
+    return eng::MakePngDataUrl(
+        eng::EncodePng(img.rgb.data(), img.width, img.height, eng::PixelFormat::RGB24));
+}
+
+void BM_GenerationRoundTrip(benchmark::State& state) {
+    LiveServer server;
+    Client client(server.Url());
+    auto& network = *client.network;
+    if (!client.Await(network.Login()) || !Qor::Pool::Get<Qor::Game>()->IsLoginSuccess()) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    auto* game = Qor::Pool::Get<Qor::Game>();
+    game->currentPrompt = "a cozy house on a sunny day";
+    game->currentImageBase64 = SketchDataUrl();
+    Qor::Pool::Get<Qor::PlayerSecret>()->level = 3;
+
+    double build = 0, wait = 0, generator = 0, decodeJson = 0, decodePicture = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        // Build and send: what GenerateImage does before it waits.
+        std::string body = network.Json().ToJson(network.MakeGenerateImageRequest(true));
+        eng::HttpRequest request{
+            .method = "POST", .url = Qor::API::LINK::GENERATE_IMAGE(), .body = std::move(body)};
+        network.SetRequestHeader(request);
+        auto exchange = eng::Fetch(std::move(request));
+        auto t1 = Clock::now();
+        auto response = client.Await(std::move(exchange));
+        auto t2 = Clock::now();
+        if (!response) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        auto answer = network.HandleResponse<Qor::GenImageResponse>(*response, true);
+        auto t3 = Clock::now();
+        const Qor::ImageResponse* first = answer ? answer->FirstImage() : nullptr;
+        auto bytes = first && first->url ? eng::DecodeDataUrlPayload(*first->url) : std::nullopt;
+        auto picture = bytes ? eng::DecodeImage(*bytes) : eng::DecodedImage{};
+        auto t4 = Clock::now();
+        if (!picture) {
+            state.SkipWithError("the answer held no picture");
+            return;
+        }
+        build += Ms(t0, t1);
+        wait += Ms(t1, t2);
+        generator += server.generator.lastMs.load();
+        decodeJson += Ms(t2, t3);
+        decodePicture += Ms(t3, t4);
+        ++n;
+    }
+    auto mean = [&](double total) { return n ? total / n : 0; };
+    state.counters["build_send_ms"] = mean(build);
+    state.counters["server_wait_ms"] = mean(wait);
+    state.counters["generator_ms"] = mean(generator);
+    state.counters["decode_json_ms"] = mean(decodeJson);
+    state.counters["decode_picture_ms"] = mean(decodePicture);
+    state.counters["client_ms"] = mean(build + decodeJson + decodePicture);
+    Record("build_send", mean(build));
+    Record("server_wait", mean(wait));
+    Record("generator", mean(generator));
+    Record("decode_json", mean(decodeJson));
+    Record("decode_picture", mean(decodePicture));
+    Record("client", mean(build + decodeJson + decodePicture));
+    Record("round_trip", mean(build + wait + decodeJson + decodePicture));
+}
+
+// A server whose one route holds every request until it stops.
+struct HangingServer {
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<int> held{0};
+    std::atomic<bool> stopping{false};
+    int port = 0;
+
+    HangingServer() {
+        server.new_task_queue = [] { return new httplib::ThreadPool(128); };
+        server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+            ++held;
+            while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            res.set_content("late", "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+    }
+    ~HangingServer() {
+        stopping = true;
+        server.stop();
+        thread.join();
+    }
+};
+
+// state.range(0) requests in flight; each iteration is one frame's poll of the HTTP client.
+void BM_PollInFlight(benchmark::State& state) {
+    const int inFlight = static_cast<int>(state.range(0));
+    HangingServer server;
+    auto& client = eng::HttpClient::Shared();
+    std::vector<eng::HttpClient::RequestId> ids;
+    for (int i = 0; i < inFlight; ++i)
+        ids.push_back(client.Send(
+            {.url = "http://127.0.0.1:" + std::to_string(server.port) + "/hang"}, nullptr));
+    // Until every request is connected and waiting at the server.
+    for (int i = 0; i < 20000 && server.held < inFlight; ++i) {
+        client.Poll();
+        client.WaitForActivity(1);
+    }
+    if (server.held < inFlight) state.SkipWithError("not every request reached the server");
+
+    double total = 0;
+    int64_t polls = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        client.Poll();
+        total += Ms(t0, Clock::now());
+        ++polls;
+    }
+    for (auto id : ids) client.Cancel(id);
+    const double perPoll = polls ? total / polls : 0;
+    state.counters["poll_ms"] = perPoll;
+    state.counters["in_flight"] = inFlight;
+    Record("poll_" + std::to_string(inFlight), perPoll);
+}
+
+BENCHMARK(BM_GenerationRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_PollInFlight)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    eng::Log::SetFilter(eng::LogLevel::Warning);  // as in a release run: no line per request
+    eng::Log::SetConsoleEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    auto m = [](const char* name) { return Median(g_results[name]); };
+    if (!g_results["round_trip"].empty()) {
+        std::printf("\nmedian of one generation request (sketch capture not included):\n");
+        std::printf("  request build + send   : %7.3f ms\n", m("build_send"));
+        std::printf("  server (wait)          : %7.3f ms  (its generator: %.3f ms)\n",
+                    m("server_wait"), m("generator"));
+        std::printf("  answer decode, JSON    : %7.3f ms\n", m("decode_json"));
+        std::printf("  answer decode, picture : %7.3f ms\n", m("decode_picture"));
+        std::printf("  client's own share     : %7.3f ms of %.3f ms (target <= 2 ms)\n",
+                    m("client"), m("round_trip"));
+    }
+    if (!g_results["poll_100"].empty()) {
+        std::printf("\nmedian cost of the frame's HTTP poll:\n");
+        std::printf("  nothing in flight      : %7.4f ms\n", m("poll_0"));
+        std::printf("  100 requests in flight : %7.4f ms (target <= 0.2 ms), %.1fx the idle poll\n",
+                    m("poll_100"), m("poll_0") > 0 ? m("poll_100") / m("poll_0") : 0.0);
+    }
+    return 0;
+}
