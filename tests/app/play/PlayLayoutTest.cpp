@@ -1,0 +1,137 @@
+// The look of the in-game and result screens: where things are on the 1080 x 1920 canvas, and
+// what the headless renderer draws. With SB_SCREENSHOT_DIR set, the frames are also written
+// there as PNG files for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/graphics/PngWriter.h"
+#include "engine/platform/sdl/SdlFontBackend.h"
+#include "engine/platform/sdl/SdlRenderDevice.h"
+#include "engine/render/UIRenderer.h"
+#include "app/drawing/DrawTool.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
+#include "tests/app/play/InGameTestSupport.h"
+
+namespace {
+
+class PlayLayoutTest : public playtest::InGameTest {
+protected:
+    void SetUp() override {
+        InGameTest::SetUp();
+        std::string error;
+        fonts = eng::SdlFontBackend::Create(eng::FontPaths{}, &error);
+        ASSERT_TRUE(fonts) << error;
+        device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
+        ASSERT_TRUE(device) << error;
+        renderer = std::make_unique<eng::UIRenderer>(*device, fonts.get());
+    }
+    void TearDown() override {
+        renderer.reset();
+        device.reset();
+        fonts.reset();
+        InGameTest::TearDown();
+    }
+    std::shared_ptr<eng::Texture> Render(const std::string& name) {
+        renderer->Render(app->scene());
+        auto frame = device->ReadPixels();
+        if (const char* dir = std::getenv("SB_SCREENSHOT_DIR")) {
+            auto png = eng::EncodePng(*frame);
+            std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        return frame;
+    }
+    static eng::Rect On(eng::Component* c) { return eng::GetRect(c->gameObject())->ScreenRect(); }
+    static bool Inside(const eng::Rect& r) {
+        return r.x >= 0 && r.y >= 0 && r.xMax() <= 1080 && r.yMax() <= 1920 && r.width > 0 && r.height > 0;
+    }
+    static bool Overlap(const eng::Rect& a, const eng::Rect& b) {
+        return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+    }
+    // Colour of the frame (540 x 960) at a canvas point.
+    static eng::Color At(const std::shared_ptr<eng::Texture>& f, eng::Vector2 canvasPoint) {
+        return f->GetPixel(static_cast<int>(canvasPoint.x / 2), static_cast<int>(canvasPoint.y / 2));
+    }
+
+    std::unique_ptr<eng::SdlFontBackend> fonts;
+    std::unique_ptr<eng::SdlRenderDevice> device;
+    std::unique_ptr<eng::UIRenderer> renderer;
+};
+
+TEST_F(PlayLayoutTest, InGameScreenPutsEverythingOnTheCanvasWithoutOverlaps) {
+    StartLevel();
+    AnswerOpeningPreview();
+    Render("ingame-start");
+
+    std::vector<std::pair<const char*, eng::Button*>> buttons = {
+        {"back", inGame->btnBack},         {"restart", inGame->btnRestart},   {"preview", inGame->btnPreview},
+        {"undo", inGame->btnUndo},         {"redo", inGame->btnRedo},         {"completed", inGame->btnCompleted},
+        {"background", inGame->btnChangeBgColor}, {"prompt", inGame->btnPrompt},
+    };
+    for (auto& [name, b] : buttons) {
+        EXPECT_TRUE(Inside(On(b))) << name;
+        EXPECT_TRUE(b->gameObject().activeInHierarchy()) << name;
+    }
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+            EXPECT_FALSE(Overlap(On(buttons[i].second), On(buttons[j].second))) << buttons[i].first << " / " << buttons[j].first;
+
+    const eng::Rect canvas = inGame->canvas->canvasRect()->ScreenRect();
+    const eng::Rect preview = On(inGame->previewImg);
+    EXPECT_GE(canvas.width, 800) << "the canvas is the large thing on the screen";
+    EXPECT_TRUE(Inside(canvas));
+    EXPECT_FALSE(Overlap(canvas, preview));
+    EXPECT_LT(preview.yMax(), canvas.y) << "the live picture sits above the canvas";
+    EXPECT_GT(On(inGame->drawTool).yMax(), 1600) << "the tool tray is at the bottom, within thumb reach";
+    EXPECT_FALSE(inGame->btnLevelWin->gameObject().activeInHierarchy()) << "test switches stay hidden";
+}
+
+TEST_F(PlayLayoutTest, LivePictureAndRenderingBadgeAreDrawn) {
+    StartLevel();
+    AnswerOpeningPreview();
+    HoldStroke(0.3);
+    auto waiting = Render("ingame-rendering");
+    const eng::Rect badge = eng::GetRect(*inGame->renderingIndicator)->ScreenRect();
+    EXPECT_TRUE(inGame->renderingIndicator->activeInHierarchy());
+    EXPECT_LT(At(waiting, {badge.x + badge.width * 0.7f, badge.y + 4}).r, 0.5f) << "the dark badge is on the picture";
+
+    source->Resolve(0, 230);
+    Frames(3);
+    Lift();
+    auto shown = Render("ingame-picture");
+    const eng::Rect preview = On(inGame->previewImg);
+    auto c = At(shown, preview.center());
+    EXPECT_NEAR(c.r, 230 / 255.0f, 0.05f);
+    EXPECT_NEAR(c.g, 40 / 255.0f, 0.05f);
+    EXPECT_NEAR(At(shown, inGame->canvas->canvasRect()->ScreenRect().center()).b, 1.0f, 0.3f)
+        << "the canvas shows the sketch on its white page";
+}
+
+TEST_F(PlayLayoutTest, ResultScreenShowsThePictureLargeWithItsActions) {
+    game().aiTexture = playtest::SolidTexture(64, 64, 40, 120, 220);
+    game().currentDescription = "A lighthouse on a cliff at dusk, waves below";
+    game().isHaveLiveRecap = true;
+    for (int i = 0; i < 4; ++i) recap->AddFrame(playtest::SolidJpeg(16, 16, 10, 10, 10));
+    ui->ShowScreen(result);
+    Frames(30);
+    auto frame = Render("result");
+
+    const eng::Rect picture = On(result->imgResult);
+    EXPECT_GE(picture.width, 850);
+    auto c = At(frame, {picture.center().x, picture.y + 100});
+    EXPECT_NEAR(c.b, 220 / 255.0f, 0.05f);
+    for (eng::Button* b : {result->btnSaveToDevice, result->btnShare, result->btnEdit, result->btnNext,
+                           result->btnRecapVideoRA}) {
+        EXPECT_TRUE(Inside(On(b)));
+        EXPECT_TRUE(b->gameObject().activeInHierarchy());
+    }
+    EXPECT_FALSE(Overlap(On(result->btnSaveToDevice), On(result->btnShare)));
+    EXPECT_FALSE(Overlap(On(result->btnShare), On(result->btnEdit)));
+    EXPECT_FALSE(Overlap(On(result->btnEdit), On(result->btnNext)));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The in-game screen: level start and resume, the render cadence of strokes, cancelation, the
+// order of answers, failures with the loading popup, the buttons and the layout fix.
+#include <gtest/gtest.h>
+
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RawImage.h"
+#include "tests/app/play/InGameTestSupport.h"
+
+namespace {
+
+using playtest::InGameTest;
+using Qor::ScreenInGame2;
+
+// Red channel of the picture on show, or -1.
+int ShownRed(const ScreenInGame2& screen) {
+    auto& tex = screen.previewImg->texture();
+    return tex && !tex->IsDestroyed() ? tex->GetPixel(8, 8).R8() : -1;
+}
+
+class InGameLevel : public InGameTest {
+protected:
+    void SetUp() override {
+        InGameTest::SetUp();
+        StartLevel();
+        AnswerOpeningPreview();
+    }
+};
+
+// refreshRate 0.5 with live rendering: requests at about 0, 0.5 and 1.0 s of a 1.2 s stroke;
+// lifting drops what is outstanding and sends one more at about 1.7 s. Every one is a complete
+// generation without the loading popup.
+TEST_F(InGameLevel, HeldStrokeSendsOnePeriodApartAndOneMoreAfterTheLift) {
+    const double t0 = Now() + 1.0 / 60;  // the press lands on the next frame
+    HoldStroke(1.2);
+    Lift();
+    Seconds(1.0);
+
+    ASSERT_EQ(source->requests.size(), 4u);
+    const double expected[] = {0.0, 0.5, 1.0, 1.7};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(source->requests[i].time - t0, expected[i], 2.5 / 60) << "request " << i;
+        EXPECT_TRUE(source->requests[i].isCompleteImage) << "request " << i << " is a complete generation";
+        EXPECT_FALSE(source->requests[i].isNeedLoading);
+    }
+    for (size_t i = 1; i < 4; ++i) EXPECT_NE(source->requests[i].image, source->requests[i - 1].image);
+    EXPECT_EQ(source->requests.back().image, game().currentImageBase64);
+}
+
+TEST_F(InGameLevel, AnswersOutstandingAtTheLiftAreDroppedButStayRecapFrames) {
+    HoldStroke(1.2);
+    ASSERT_EQ(source->requests.size(), 3u);
+    Lift();
+    source->Resolve(2, 200);
+    Frames(3);
+    EXPECT_EQ(ShownRed(*inGame), 9) << "the level's preview is still on show";
+    EXPECT_FALSE(inGame->isChangeImagePreview());
+    EXPECT_EQ(recap->GetFrameCount(), 1) << "a dropped live answer is still recorded";
+
+    Seconds(0.6);  // the request after the lift
+    ASSERT_EQ(source->requests.size(), 4u);
+    source->Resolve(3, 120, 55);
+    Frames(3);
+    EXPECT_NEAR(ShownRed(*inGame), 120, 6);
+    EXPECT_EQ(game().aiTexture, inGame->previewImg->texture());
+    EXPECT_EQ(game().imgId, 55);
+    EXPECT_TRUE(inGame->isChangeImagePreview());
+    EXPECT_EQ(recap->GetFrameCount(), 2);
+}
+
+TEST_F(InGameLevel, UnchangedSketchSendsNothing) {
+    Stroke();
+    Seconds(0.6);
+    const size_t sent = source->requests.size();
+    ASSERT_GE(sent, 1u);
+    inGame->CheckRenImg();  // as undo, redo or resume would
+    Seconds(1.0);
+    EXPECT_EQ(source->requests.size(), sent);
+}
+
+TEST_F(InGameLevel, WithoutLiveRenderingOnlyTheRequestAfterTheStrokeIsSent) {
+    game().isHaveLiveRender = false;
+    const double t0 = Now();
+    HoldStroke(1.2);
+    EXPECT_TRUE(source->requests.empty());
+    Lift();
+    Seconds(1.0);
+    ASSERT_EQ(source->requests.size(), 1u);
+    EXPECT_NEAR(source->requests[0].time - t0, 1.2 + 0.5 + 1.0 / 60, 2.5 / 60);
+}
+
+// Renders are applied in the order they started: an older answer arriving after a newer one
+// has been shown is not shown over it; both become recap frames in arrival order.
+TEST_F(InGameLevel, OlderAnswerArrivingLateDoesNotReplaceANewerPicture) {
+    HoldStroke(1.2);
+    ASSERT_EQ(source->requests.size(), 3u);
+    source->Resolve(1, 150, 21);
+    Frames(3);
+    EXPECT_NEAR(ShownRed(*inGame), 150, 6);
+    source->Resolve(0, 60, 20);
+    Frames(3);
+    EXPECT_NEAR(ShownRed(*inGame), 150, 6) << "the older picture does not come back over the newer one";
+    EXPECT_EQ(game().imgId, 21);
+    source->Resolve(2, 250, 22);
+    Frames(3);
+    EXPECT_NEAR(ShownRed(*inGame), 250, 6);
+
+    ASSERT_EQ(recap->GetFrameCount(), 3);
+    std::vector<int> reds;
+    for (auto& frame : recap->RenderTimeline) reds.push_back(eng::DecodeImage(frame).pixels[0]);
+    EXPECT_NEAR(reds[0], 150, 6);
+    EXPECT_NEAR(reds[1], 60, 6);
+    EXPECT_NEAR(reds[2], 250, 6);
+    Lift();
+}
+
+TEST_F(InGameLevel, RenderingIndicatorShowsWhileAnAnswerIsAwaited) {
+    EXPECT_FALSE(inGame->renderingIndicator->activeSelf());
+    HoldStroke(0.2);
+    EXPECT_TRUE(inGame->renderingIndicator->activeSelf());
+    source->Resolve(0, 100);
+    Frames(2);
+    EXPECT_FALSE(inGame->renderingIndicator->activeSelf());
+    Seconds(0.4);  // the next tick
+    EXPECT_TRUE(inGame->renderingIndicator->activeSelf());
+    inGame->KillGen();  // cancelled: nothing is coming any more
+    Frames(1);
+    EXPECT_FALSE(inGame->renderingIndicator->activeSelf());
+    Lift();
+}
+
+TEST_F(InGameLevel, HidingTheScreenStopsTheTimersAndDropsAnswers) {
+    HoldStroke(0.6);
+    ASSERT_EQ(source->requests.size(), 2u);
+    ui->ShowScreen(home);
+    Frames(2);
+    EXPECT_FALSE(eng::Tweens().IsTweening(ScreenInGame2::TIMER_ON_DRAG));
+    source->Resolve(0, 200);
+    source->Resolve(1, 200);
+    Seconds(1.5);
+    EXPECT_EQ(source->requests.size(), 2u);
+    EXPECT_EQ(ShownRed(*inGame), 9);
+}
+
+// Completing while live answers are outstanding: they are dropped, and the result screen opens
+// only once the final picture is in.
+TEST_F(InGameLevel, CompletingWaitsForTheFinalPictureAndDropsLiveAnswers) {
+    EXPECT_FALSE(inGame->btnCompleted->interactable()) << "no generated picture yet";
+    Stroke();
+    Seconds(0.6);
+    source->Resolve(source->requests.size() - 1, 100);
+    Frames(3);
+    ASSERT_TRUE(inGame->isChangeImagePreview());
+    EXPECT_TRUE(inGame->btnCompleted->interactable());
+
+    Stroke();
+    Seconds(0.6);  // the request after this stroke is outstanding
+    const size_t live = source->requests.size() - 1;
+    Tap(inGame->btnCompleted);
+    ASSERT_EQ(source->requests.size(), live + 2);
+    auto& final = source->requests.back();
+    EXPECT_TRUE(final.isNeedLoading);
+    EXPECT_TRUE(final.isCompleteImage);
+    EXPECT_GE(loading->countShow(), 1);
+
+    source->Resolve(live, 30);
+    Frames(3);
+    EXPECT_NEAR(ShownRed(*inGame), 100, 6) << "the live answer was dropped";
+    EXPECT_FALSE(result->IsShow()) << "the result screen waits for the final picture";
+
+    const int framesBefore = recap->GetFrameCount();
+    source->Resolve(live + 1, 240, 99);
+    Frames(3);
+    EXPECT_TRUE(result->IsShow());
+    EXPECT_EQ(loading->countShow(), 0);
+    EXPECT_EQ(game().imgId, 99);
+    EXPECT_NEAR(game().aiTexture->GetPixel(8, 8).R8(), 240, 6);
+    EXPECT_EQ(recap->GetFrameCount(), framesBefore) << "a final picture is not a recap frame";
+    EXPECT_FALSE(game().isInTut);
+}
+
+TEST_F(InGameLevel, FinalRenderThatFailsReleasesThePopupAndLeavesTheButtonsUsable) {
+    Stroke();
+    Seconds(0.6);
+    source->Resolve(source->requests.size() - 1, 100);
+    Frames(3);
+    Tap(inGame->btnCompleted);
+    ASSERT_EQ(loading->countShow(), 1);
+    source->requests.back().resolver.Resolve(std::nullopt);  // the backend gave nothing
+    Frames(3);
+    EXPECT_EQ(loading->countShow(), 0);
+    EXPECT_EQ(ToastText(), ScreenInGame2::kRenderFailedText);
+    EXPECT_FALSE(result->IsShow());
+    EXPECT_TRUE(inGame->btnCompleted->interactable());
+
+    Seconds(0.5);  // the popup's hide effect
+    const size_t sent = source->requests.size();
+    Tap(inGame->btnCompleted);  // and again, this time it works
+    ASSERT_EQ(source->requests.size(), sent + 1);
+    source->Resolve(sent, 200);
+    Frames(3);
+    EXPECT_TRUE(result->IsShow());
+}
+
+// Failures a live render can meet are dropped without a word; the next tick tries again.
+TEST_F(InGameLevel, FailedLiveRendersAreDroppedQuietly) {
+    HoldStroke(1.2);
+    ASSERT_EQ(source->requests.size(), 3u);
+    Qor::GenImageResponse noPicture;
+    noPicture.data.emplace();
+    Qor::GenImageResponse badBase64 = playtest::ScriptedSource::Answer({1, 2, 3}, 1);
+    badBase64.data->images[0].url = "data:image/jpeg;base64,@@@";
+    source->requests[0].resolver.Resolve(std::optional(noPicture));
+    source->requests[1].resolver.Resolve(std::optional(badBase64));
+    source->requests[2].resolver.Reject(eng::Rejection::Because("Lost Connection"));
+    Frames(3);
+    EXPECT_EQ(ShownRed(*inGame), 9);
+    EXPECT_EQ(recap->GetFrameCount(), 0) << "only pictures that decode become recap frames";
+    EXPECT_EQ(ToastText(), "");
+    Lift();
+    Seconds(0.6);
+    EXPECT_EQ(source->requests.size(), 4u) << "the next request goes out as usual";
+}
+
+}  // namespace
