@@ -105,18 +105,25 @@ eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const
     return button;
 }
 
-// A pill with an icon and a caption.
+// A pill with an icon and a caption, the two centred together on one line.
 eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                         const std::string& caption, float x, float y, float w, float h, Color bg, Color fg,
                         float textSize = 40) {
     auto& rt = Box(parent, name, x, y, w, h);
     Fill(rt, bg, eng::ImageShape::RoundedRect, h / 2);
     auto& button = rt.gameObject().AddComponent<eng::Button>();
-    const float iconBox = h * 0.8f;
-    auto& row = Box(rt.gameObject(), "Content", 0, 0, w, h);
-    IconIn(row.gameObject(), icon, h * 0.46f, fg, iconBox, h, -w / 2 + h * 0.45f + iconBox / 2);
-    auto& text = Box(row.gameObject(), "Caption", h * 0.45f + iconBox, 0, w - iconBox - h * 0.9f, h);
-    Label(text, caption, textSize, fg, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+    const float iconSize = h * 0.46f, gap = h * 0.12f;
+    // Bold Noto Sans runs at about 0.58 of its size a character.
+    const float textWidth = std::min(w - h * 0.5f - iconSize - gap, caption.size() * textSize * 0.58f);
+    const float left = (w - iconSize - gap - textWidth) / 2;
+    auto& iconRt = Box(rt.gameObject(), "Icon", left, 0, iconSize, h);
+    auto& glyph = iconRt.gameObject().AddComponent<eng::Icon>();
+    glyph.SetName(icon);
+    glyph.SetSize(iconSize);
+    glyph.SetColor(fg);
+    auto& text = Box(rt.gameObject(), "Caption", left + iconSize + gap, 0, textWidth + h * 0.25f, h);
+    Label(text, caption, textSize, fg, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold)
+        .SetOverflow(eng::TextOverflow::Overflow);
     return button;
 }
 
