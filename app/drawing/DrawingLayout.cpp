@@ -11,6 +11,7 @@
 #include "app/drawing/ColorBoard.h"
 #include "app/drawing/DrawCanvas.h"
 #include "app/drawing/DrawTool.h"
+#include "app/drawing/DrawingDump.h"
 #include "app/drawing/DrawingSprites.h"
 #include "app/drawing/EraserCursor.h"
 #include "app/drawing/PopupChooseColor.h"
@@ -167,6 +168,7 @@ eng::CanvasGroup& SizePanel(eng::GameObject& parent, const std::string& name, co
 }  // namespace
 
 DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& layout) {
+    RegisterDrawingDump();
     DrawingArea out;
     auto& root = eng::AddUIObject(parent, "DrawingArea");
     root.StretchToParent();

@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/SceneDump.h"
 #include "tests/app/drawing/DrawingTestSupport.h"
 
 namespace {
@@ -220,6 +221,33 @@ TEST_F(Tools, APickerColourSelectsThePaletteUntilTheNextLevel) {
     EXPECT_EQ(tool->currentTool(), pen());
     EXPECT_EQ(Y(pen()), 0);
     EXPECT_EQ(Y(eraser()), -60);
+}
+
+TEST_F(Tools, TheSceneDumpTellsTheDrawingState) {
+    auto find = [](const nlohmann::json& node, const char* key, auto& self) -> nlohmann::json {
+        if (node.is_object()) {
+            if (node.contains(key)) return node[key];
+            for (auto& [k, v] : node.items())
+                if (auto r = self(v, key, self); !r.is_null()) return r;
+        } else if (node.is_array()) {
+            for (auto& v : node)
+                if (auto r = self(v, key, self); !r.is_null()) return r;
+        }
+        return nullptr;
+    };
+    Stroke({OnCanvas(0.3f, 0.3f), OnCanvas(0.6f, 0.6f)});
+    Choose(eraser());
+    auto dump = eng::SceneDump::Build(app->scene());
+    auto drawTool = find(dump, "drawTool", find);
+    ASSERT_TRUE(drawTool.is_object()) << dump.dump(1).substr(0, 2000);
+    EXPECT_EQ(drawTool["tool"], "eraser");
+    EXPECT_EQ(drawTool["penSize"], config()->listBrushSize[2]);
+    EXPECT_EQ(drawTool["penColorId"], -1);
+    auto drawCanvas = find(dump, "drawCanvas", find);
+    EXPECT_EQ(drawCanvas["width"], 512);
+    EXPECT_EQ(drawCanvas["canUndo"], true);
+    EXPECT_EQ(drawCanvas["steps"], 1);
+    EXPECT_EQ(find(dump, "colorPicker", find)["shown"], false);
 }
 
 // ---- the eraser cursor ----
