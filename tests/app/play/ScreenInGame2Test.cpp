@@ -224,3 +224,192 @@ TEST_F(InGameLevel, FailedLiveRendersAreDroppedQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- level start ----
+
+TEST_F(InGameTest, CatalogueLevelOpensWithItsPreviewFetchedOnceThenFromTheDevice) {
+    StartLevel();
+    ASSERT_EQ(source->previews.size(), 1u);
+    EXPECT_EQ(source->previews[0].level, 3);
+    EXPECT_EQ(loading->countShow(), 1) << "the opening picture shows the loading popup";
+    EXPECT_TRUE(source->requests.empty()) << "a catalogue level does not generate to open";
+    AnswerOpeningPreview();
+    EXPECT_EQ(loading->countShow(), 0);
+    EXPECT_EQ(ShownRed(*inGame), 9);
+    EXPECT_FALSE(inGame->isChangeImagePreview()) << "a preview is not a generated picture";
+    EXPECT_FALSE(inGame->btnCompleted->interactable());
+    EXPECT_EQ(game().imgId, -1);
+    EXPECT_TRUE(std::filesystem::exists(Qor::Utilities::GetImgPath(3, Qor::PathType::Preview)));
+
+    StartLevel();  // the same level again: the stored picture, no request
+    EXPECT_EQ(source->previews.size(), 1u);
+    Frames(2);
+    EXPECT_EQ(ShownRed(*inGame), 9);
+    EXPECT_EQ(loading->countShow(), 0);
+}
+
+TEST_F(InGameTest, TypedPromptOpensWithACompletePictureFromTheEmptyCanvas) {
+    StartLevel(/*custom=*/true);
+    EXPECT_TRUE(source->previews.empty());
+    ASSERT_EQ(source->requests.size(), 1u);
+    EXPECT_TRUE(source->requests[0].isNeedLoading);
+    EXPECT_TRUE(source->requests[0].isCompleteImage);
+    EXPECT_EQ(source->requests[0].image.rfind("data:image/png;base64,", 0), 0u);
+    EXPECT_GE(loading->countShow(), 1);
+    EXPECT_TRUE(inGame->btnPrompt->interactable());
+    source->Resolve(0, 180, 44);
+    Frames(3);
+    EXPECT_EQ(loading->countShow(), 0);
+    EXPECT_NEAR(ShownRed(*inGame), 180, 6);
+    EXPECT_TRUE(inGame->isChangeImagePreview());
+    EXPECT_EQ(recap->GetFrameCount(), 0) << "the opening picture is not a recap frame";
+}
+
+TEST_F(InGameTest, PreviewThatCannotBeHadReleasesThePopupAndSaysSo) {
+    StartLevel();
+    ASSERT_EQ(source->previews.size(), 1u);
+    source->previews[0].resolver.Resolve(std::optional(Qor::GetImagePreviewResponse{}));  // an empty list
+    Frames(3);
+    EXPECT_EQ(loading->countShow(), 0);
+    EXPECT_EQ(ToastText(), ScreenInGame2::kRenderFailedText);
+    EXPECT_EQ(inGame->previewImg->texture(), nullptr);
+}
+
+TEST_F(InGameTest, LevelStartGivesAFreshCanvasOnTheLevelsColourWithoutHistory) {
+    game().currentBGColor = eng::Color::FromBytes(250, 220, 120);
+    StartLevel();
+    AnswerOpeningPreview();
+    Stroke();
+    EXPECT_TRUE(inGame->btnUndo->interactable());
+    StartLevel();  // a new level
+    AnswerOpeningPreview();
+    auto page = inGame->canvas->Capture().texture;
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetPixel(10, 10), eng::Color::FromBytes(250, 220, 120)) << "the strokes are gone";
+    EXPECT_FALSE(inGame->btnUndo->interactable());
+    EXPECT_FALSE(inGame->btnRedo->interactable());
+    EXPECT_TRUE(inGame->disableUndo->activeSelf());
+    EXPECT_FALSE(inGame->enableUndo->activeSelf());
+    EXPECT_EQ(game().penColorId, -1);
+}
+
+TEST_F(InGameTest, TutorialUsesTheTutorialPicture) {
+    player().isCompleteTut = false;
+    game().currentBGColor = eng::Color::FromBytes(10, 10, 10);
+    StartLevel();
+    auto page = inGame->canvas->Capture().texture;
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->GetPixel(page->width() / 2, page->height() / 2), eng::Color::FromBytes(10, 10, 10));
+}
+
+// Back from the preview screen in the same level: the drawing stays, and one render goes out
+// one period later when the sketch changed since the last one sent.
+TEST_F(InGameLevel, ShowingAgainInTheSameLevelKeepsTheDrawingAndRendersOnce) {
+    game().isHaveLiveRender = false;
+    Stroke();
+    Seconds(0.6);
+    ASSERT_EQ(source->requests.size(), 1u);
+    ui->ShowScreen(home);
+    Frames(2);
+    game().currentImageBase64 = "something older";  // as if a newer sketch was never sent
+    ui->ShowScreen(inGame);
+    Frames(2);
+    EXPECT_TRUE(inGame->btnUndo->interactable()) << "the strokes are still there";
+    Seconds(0.6);
+    ASSERT_EQ(source->requests.size(), 2u);
+    EXPECT_FALSE(source->requests[1].isNeedLoading);
+}
+
+// ---- buttons ----
+
+TEST_F(InGameLevel, UndoAndRedoRenderOnePeriodLater) {
+    game().isHaveLiveRender = false;
+    Stroke();
+    Seconds(0.6);
+    ASSERT_EQ(source->requests.size(), 1u);
+    Tap(inGame->btnUndo);
+    EXPECT_TRUE(inGame->btnRedo->interactable());
+    EXPECT_FALSE(inGame->btnUndo->interactable());
+    Seconds(0.6);
+    ASSERT_EQ(source->requests.size(), 2u);
+    Tap(inGame->btnRedo);
+    Seconds(0.6);
+    ASSERT_EQ(source->requests.size(), 3u);
+    EXPECT_EQ(source->requests[2].image, source->requests[0].image) << "redo brings the same sketch back";
+}
+
+TEST_F(InGameLevel, BackGoesHomeAndEmptiesTheRecap) {
+    recap->AddFrame(playtest::SolidJpeg(8, 8, 1, 2, 3));
+    game().isInTut = true;
+    Tap(inGame->btnBack);
+    EXPECT_TRUE(home->IsShow());
+    EXPECT_FALSE(inGame->IsShow());
+    EXPECT_EQ(recap->GetFrameCount(), 0);
+    EXPECT_TRUE(player().doneTutorialSession);
+    EXPECT_FALSE(game().isInTut);
+}
+
+TEST_F(InGameLevel, PromptEditSetsTheTextAndRendersACompletePicture) {
+    inGame->OnPromptConfirmed("a blue whale");
+    EXPECT_EQ(game().currentPrompt, "a blue whale");
+    EXPECT_EQ(inGame->txtPrompt->text(), "a blue whale");
+    ASSERT_EQ(source->requests.size(), 1u);
+    EXPECT_TRUE(source->requests[0].isNeedLoading);
+    EXPECT_TRUE(source->requests[0].isCompleteImage);
+}
+
+// Edit after the result, then complete again: the first attempt's frames stay, the new ones follow.
+TEST_F(InGameLevel, EditingAfterTheResultKeepsTheFirstAttemptsFrames) {
+    Stroke();
+    Seconds(0.6);
+    source->Resolve(source->requests.size() - 1, 50);
+    Frames(3);
+    Tap(inGame->btnCompleted);
+    source->Resolve(source->requests.size() - 1, 60);
+    Frames(3);
+    ASSERT_TRUE(result->IsShow());
+    ASSERT_EQ(recap->GetFrameCount(), 1);
+
+    Seconds(0.5);
+    Tap(result->btnEdit);
+    ASSERT_TRUE(inGame->IsShow());
+    Seconds(0.5);
+    Stroke();
+    Seconds(0.6);
+    source->Resolve(source->requests.size() - 1, 70);
+    Frames(3);
+    ASSERT_EQ(recap->GetFrameCount(), 2);
+    EXPECT_NEAR(eng::DecodeImage(recap->RenderTimeline.front()).pixels[0], 50, 6);
+    EXPECT_NEAR(eng::DecodeImage(recap->RenderTimeline.back()).pixels[0], 70, 6);
+}
+
+// On a screen shorter than 13:6 the top block takes the drawing block's scale, once it has one.
+TEST_F(InGameTest, TopBlockFollowsTheDrawingBlocksScaleOnShorterScreens) {
+    struct Case {
+        int width, height;
+        float expected;
+    };
+    for (const Case c : {Case{1000, 2000, 0.9f}, Case{1000, 2200, 1.0f}}) {
+        SCOPED_TRACE(std::to_string(c.height) + " / " + std::to_string(c.width));
+        TearDown();
+        SetUp();
+        Qor::Game::SetScreenSize(c.width, c.height);
+        inGame->scalerDraw->SetLocalScale({0, 0, 1});  // the drawing block not laid out yet
+        StartLevel();
+        Frames(3);
+        EXPECT_EQ(inGame->scalerTop->localScale().x, 1.0f) << "it waits for the drawing block";
+        inGame->scalerDraw->SetLocalScale({0.9f, 0.9f, 1});
+        Frames(2);
+        EXPECT_FLOAT_EQ(inGame->scalerTop->localScale().x, c.expected);
+        EXPECT_FLOAT_EQ(inGame->scalerTop->localScale().y, c.expected);
+        ui->ShowScreen(home);
+        Frames(2);
+        ui->ShowScreen(inGame);  // the fix runs on the first show only
+        Frames(3);
+        EXPECT_FLOAT_EQ(inGame->scalerTop->localScale().x, c.expected);
+    }
+}
+
+}  // namespace
