@@ -45,7 +45,11 @@ namespace Qor {
 namespace {
 
 // The assets live for the process: the pool owns them, the scene's fields point into them.
-ServicesConfig* LoadServicesAsset() {
+ServicesConfig* LoadServicesAsset(std::shared_ptr<ServicesConfig> given) {
+    if (given) {
+        Pool::Set<ServicesConfig>(given);
+        return given.get();
+    }
     std::string why;
     auto loaded = LoadServicesConfig(ServicesConfigPath(), &why);
     if (!loaded) {
@@ -102,7 +106,7 @@ MainSceneOptions DefaultMainSceneOptions() {
 MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     MainScene out;
     eng::SceneDump::AddSection("flow", FlowSection);
-    ServicesConfig* servicesConfig = LoadServicesAsset();
+    ServicesConfig* servicesConfig = LoadServicesAsset(options.servicesConfig);
 
     // The module host comes first: it sets the frame rate and the log filter before the rest.
     auto& modules =

@@ -44,6 +44,7 @@ class ScreenLoading;
 class ScreenPreview;
 class ScreenReDraw;
 class ScreenResult;
+class ServicesConfig;
 class ServicesController;
 class ToastGroup;
 class TutorialController;
@@ -60,6 +61,8 @@ struct MainSceneOptions {
     std::shared_ptr<ISetUpSdkService> appAnalyticSetUp;
     // Without a network group the scene makes no backend traffic at all (tests of the flow).
     bool withNetwork = true;
+    // The services configuration; null: read from the assets folder.
+    std::shared_ptr<ServicesConfig> servicesConfig;
 };
 
 // The default options of the program: the desktop start-up, network on.
