@@ -2,7 +2,8 @@
 //  - capture of a 512 x 512 canvas (white, ~30 anti-aliased coloured strokes) as a PNG data URL
 //    (pack RGB + PNG + Base64 + prefix): ours on one thread and on the job pool, against libpng
 //    at its defaults (zlib level 6, adaptive filters) with a plain one-character-at-a-time Base64;
-//  - JPEG (quality 90) and PNG (a sketch and a photo-like picture) decoding of 512 x 512 into RGBA8.
+//  - JPEG (quality 90) and PNG (a sketch and a photo-like picture) decoding of 512 x 512 into RGBA8,
+//    the PNGs by our decoder and by libspng alone.
 // Medians over 5 repetitions unless --benchmark_repetitions says otherwise; a summary with the
 // sizes, speed-ups and targets follows the table.
 #include <benchmark/benchmark.h>
@@ -120,9 +121,11 @@ void CaptureOurs(benchmark::State& state, eng::PngThreading threading, const cha
 void Capture_OursOneThread(benchmark::State& state) { CaptureOurs(state, eng::PngThreading::Serial, "serial"); }
 void Capture_OursJobPool(benchmark::State& state) { CaptureOurs(state, eng::PngThreading::JobPool, "pool"); }
 
-void DecodeBytes(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+using Decoder = eng::DecodedImage (*)(std::span<const uint8_t>, eng::PixelFormat, const eng::DecodeLimits&);
+
+void DecodeBytes(benchmark::State& state, const std::vector<uint8_t>& bytes, Decoder decode = eng::DecodeImage) {
     for (auto _ : state) {
-        auto image = eng::DecodeImage(bytes, eng::PixelFormat::RGBA8);
+        auto image = decode(bytes, eng::PixelFormat::RGBA8, {});
         if (!image.ok()) state.SkipWithError(image.error.c_str());
         benchmark::DoNotOptimize(image.pixels.data());
     }
@@ -136,24 +139,32 @@ void Decode_Jpeg512Q90(benchmark::State& state) {
     }();
     DecodeBytes(state, jpeg);
 }
-void Decode_Png512Sketch(benchmark::State& state) {
+// A capture as the server receives it, and a photo-like picture; our decoder (which takes its own
+// path for these files) against libspng on the same bytes.
+const std::vector<uint8_t>& SketchPng() {
     static const auto png = eng::EncodePng(*Canvas(), {.alpha = eng::PngAlpha::Drop});
-    DecodeBytes(state, png);
+    return png;
 }
-void Decode_Png512Photo(benchmark::State& state) {
+const std::vector<uint8_t>& PhotoPng() {
     static const auto png = [] {
         const auto photo = sbtest::PhotoPicture(kSize, kSize, eng::PixelFormat::RGB24);
         return eng::EncodePng(photo.pixels.data(), kSize, kSize, eng::PixelFormat::RGB24);
     }();
-    DecodeBytes(state, png);
+    return png;
 }
+void Decode_Png512Sketch(benchmark::State& state) { DecodeBytes(state, SketchPng()); }
+void Decode_Png512SketchLibspng(benchmark::State& state) { DecodeBytes(state, SketchPng(), eng::DecodePngGeneral); }
+void Decode_Png512Photo(benchmark::State& state) { DecodeBytes(state, PhotoPng()); }
+void Decode_Png512PhotoLibspng(benchmark::State& state) { DecodeBytes(state, PhotoPng(), eng::DecodePngGeneral); }
 
 BENCHMARK(Capture_LibpngDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursJobPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Decode_Jpeg512Q90)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode_Png512Sketch)->Unit(benchmark::kMillisecond);
+BENCHMARK(Decode_Png512SketchLibspng)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode_Png512Photo)->Unit(benchmark::kMillisecond);
+BENCHMARK(Decode_Png512PhotoLibspng)->Unit(benchmark::kMillisecond);
 
 // Keeps the median (or, without repetitions, the only) real time of each benchmark.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -190,10 +201,21 @@ void PrintSummary(const SummaryReporter& r) {
                     eng::JobPool::Shared().workerCount(), pool, g_pngSizes["pool"], base / pool, cores,
                     double(g_pngSizes["pool"]) / g_pngSizes["libpng"]);
     const double jpeg = get("Decode_Jpeg512Q90"), sketch = get("Decode_Png512Sketch"), photo = get("Decode_Png512Photo");
-    if (jpeg > 0 || sketch > 0 || photo > 0) std::printf("Decoding %d x %d into RGBA8 (medians)\n", kSize, kSize);
-    if (jpeg > 0) std::printf("  JPEG quality 90 : %6.3f ms (target <= 2.5 ms: %s)\n", jpeg, jpeg <= 2.5 ? "met" : "missed");
-    if (sketch > 0) std::printf("  PNG sketch      : %6.3f ms\n", sketch);
-    if (photo > 0) std::printf("  PNG photo-like  : %6.3f ms\n", photo);
+    if (jpeg > 0 || sketch > 0 || photo > 0 || get("Decode_Png512SketchLibspng") > 0 || get("Decode_Png512PhotoLibspng") > 0)
+        std::printf("Decoding %d x %d into RGBA8 (medians)\n", kSize, kSize);
+    if (jpeg > 0) std::printf("  JPEG quality 90: %6.3f ms (target <= 2.5 ms: %s)\n", jpeg, jpeg <= 2.5 ? "met" : "missed");
+    auto png = [&](const char* what, double ours, const char* libspngName, size_t bytes) {
+        const double libspng = get(libspngName);
+        if (ours > 0 && libspng > 0)
+            std::printf("  PNG %-10s : %6.3f ms, libspng %6.3f ms: %5.2fx faster  (%zu bytes)\n", what, ours, libspng,
+                        libspng / ours, bytes);
+        else if (ours > 0)
+            std::printf("  PNG %-10s : %6.3f ms\n", what, ours);
+        else if (libspng > 0)
+            std::printf("  PNG %-10s : libspng %6.3f ms\n", what, libspng);
+    };
+    png("sketch", sketch, "Decode_Png512SketchLibspng", SketchPng().size());
+    png("photo-like", photo, "Decode_Png512PhotoLibspng", PhotoPng().size());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "engine/graphics/ImageDecoder.h"
 
-#include <libdeflate.h>
 #include <spng.h>
 #include <turbojpeg.h>
 
@@ -8,6 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+
+#include "engine/graphics/PngDecodeFast.h"
 
 namespace eng {
 namespace {
@@ -33,33 +35,6 @@ std::string CheckSize(const char* kind, long long width, long long height, const
 
 uint32_t Be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-// libspng stops reading once it has the rows it needs, so a damaged byte inside the image data
-// can go unnoticed by its CRC and Adler-32 checks. The chunks up to the end of the image data
-// are therefore checked here first: complete, and every IDAT with a matching CRC.
-std::string CheckPngChunks(std::span<const uint8_t> bytes) {
-    auto truncated = [&](size_t at) {
-        return "PNG is truncated (" + std::to_string(bytes.size()) + " bytes, the chunk at byte " + std::to_string(at) +
-               " runs past the end)";
-    };
-    bool seenImageData = false;
-    for (size_t pos = sizeof kPngSignature; pos < bytes.size();) {
-        if (bytes.size() - pos < 8) return seenImageData ? std::string() : truncated(pos);
-        const uint32_t length = Be32(bytes.data() + pos);
-        const bool isImageData = std::memcmp(bytes.data() + pos + 4, "IDAT", 4) == 0;
-        if (seenImageData && !isImageData) return {};  // the image data is complete
-        if (length > 0x7FFFFFFFu) return "PNG chunk at byte " + std::to_string(pos) + " has an invalid length";
-        if (bytes.size() - pos < 12 + size_t{length}) return truncated(pos);
-        if (isImageData) {
-            const uint32_t crc = libdeflate_crc32(0, bytes.data() + pos + 4, 4 + size_t{length});
-            if (crc != Be32(bytes.data() + pos + 8 + length))
-                return "PNG image data is damaged (CRC mismatch in the chunk at byte " + std::to_string(pos) + ")";
-            seenImageData = true;
-        }
-        pos += 12 + size_t{length};
-    }
-    return {};
 }
 
 // Limits a caller raised far enough can still ask for more than there is.
@@ -110,10 +85,10 @@ DecodedImage DecodeImage(std::span<const uint8_t> bytes, PixelFormat format, con
     return Failure("not a PNG or JPEG picture (" + std::to_string(bytes.size()) + " bytes of unknown data)");
 }
 
-DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
-    if (bytes.empty()) return Failure("no picture data (0 bytes)");
-    if (SniffImageType(bytes) != ImageType::Png) return Failure("not a PNG picture (no PNG signature)");
-    if (std::string damage = CheckPngChunks(bytes); !damage.empty()) return Failure(damage);
+namespace {
+
+// Every layout; bytes have passed the chunk walk.
+DecodedImage DecodeWithSpng(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
     std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
     if (!ctx) return Failure("PNG decoder could not start (out of memory)");
     auto fail = [](const char* what, int err) { return Failure(std::string("PNG ") + what + ": " + spng_strerror(err)); };
@@ -150,6 +125,30 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const
     image.height = static_cast<int>(ihdr.height);
     image.format = format;
     return image;
+}
+
+// Signature and chunk walk, common to both paths.
+std::optional<DecodedImage> CheckPng(std::span<const uint8_t> bytes, png::ChunkWalk& walk) {
+    if (bytes.empty()) return Failure("no picture data (0 bytes)");
+    if (SniffImageType(bytes) != ImageType::Png) return Failure("not a PNG picture (no PNG signature)");
+    walk = png::WalkChunks(bytes);
+    if (!walk.error.empty()) return Failure(walk.error);
+    return std::nullopt;
+}
+
+}  // namespace
+
+DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+    png::ChunkWalk walk;
+    if (auto failed = CheckPng(bytes, walk)) return std::move(*failed);
+    if (auto fast = png::DecodeFast(bytes, walk, format, limits)) return std::move(*fast);
+    return DecodeWithSpng(bytes, format, limits);
+}
+
+DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+    png::ChunkWalk walk;
+    if (auto failed = CheckPng(bytes, walk)) return std::move(*failed);
+    return DecodeWithSpng(bytes, format, limits);
 }
 
 DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {

@@ -1,5 +1,5 @@
 #pragma once
-// Decoding PNG (libspng) and JPEG (libjpeg-turbo) pictures from bytes that come from outside:
+// Decoding PNG (our own path for our layout, libspng for the rest) and JPEG (libjpeg-turbo) pictures from bytes that come from outside:
 // answers of the backend, files on the device, client uploads on the server. Whatever the bytes
 // are (corrupt, truncated, lying about their size, a decompression bomb, random noise), the
 // result is a value: pixels, or an error text saying what is wrong. Sizes are checked against
@@ -53,6 +53,11 @@ DecodedImage DecodeImage(std::span<const uint8_t> bytes, PixelFormat format = Pi
                          const DecodeLimits& limits = {});
 DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format = PixelFormat::RGBA8,
                        const DecodeLimits& limits = {});
+// 8-bit RGB and RGBA files with nothing but IHDR before the image data (what our writer makes)
+// take a faster path of our own; every other layout goes to libspng. DecodePngGeneral always
+// takes libspng: for comparisons in tests and benchmarks.
+DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes, PixelFormat format = PixelFormat::RGBA8,
+                              const DecodeLimits& limits = {});
 DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format = PixelFormat::RGBA8,
                         const DecodeLimits& limits = {});
 
