@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -76,12 +77,20 @@ void UnfilterRow(uint8_t type, const uint8_t* in, const uint8_t* prev, uint8_t* 
     }
 }
 
+// RGB to RGBA or back, four bytes at a time: every pixel but the last is read (RGB) or written
+// (RGB) as a 32-bit word whose extra byte belongs to the next pixel, which comes after it.
 template <int SrcBpp, int DstBpp>
 void ConvertRow(const uint8_t* src, uint8_t* dst, size_t width) {
-    for (size_t x = 0; x < width; ++x, src += SrcBpp, dst += DstBpp) {
-        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-        if constexpr (DstBpp == 4) dst[3] = SrcBpp == 4 ? src[3] : 255;
+    static_assert(SrcBpp != DstBpp);
+    constexpr uint32_t kOpaque = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+    for (size_t x = 0; x + 1 < width; ++x, src += SrcBpp, dst += DstBpp) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        if constexpr (DstBpp == 4) v |= kOpaque;
+        std::memcpy(dst, &v, 4);
     }
+    dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+    if constexpr (DstBpp == 4) dst[3] = 255;
 }
 
 // raw: height rows of (filter byte, width * B bytes). Writes width * height * DstBpp bytes to out.
@@ -191,10 +200,11 @@ std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const Chu
 
     libdeflate_decompressor* decompressor = ThreadDecompressor();
     if (!decompressor) return Failure("PNG decoder could not start (out of memory)");
-    std::vector<uint8_t> raw;
-    if (!Allocate(raw, rawSize)) return Failure(tooBig);
+    // Not zero-filled: the inflate writes every byte or fails.
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
+    if (!raw) return Failure(tooBig);
     // Exactly the rows the header promises: less is a damaged file, more a lie (or a bomb).
-    switch (libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), raw.data(), raw.size(), nullptr)) {
+    switch (libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), raw.get(), rawSize, nullptr)) {
         case LIBDEFLATE_SUCCESS: break;
         case LIBDEFLATE_SHORT_OUTPUT:
             return Failure("PNG data is corrupt: the image data ends before the " + SizeText(width, height) + " rows");
@@ -207,11 +217,11 @@ std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const Chu
     if (!Allocate(image.pixels, size_t{width} * height * outBpp)) return Failure(tooBig);
     std::string error;
     if (bpp == 3)
-        error = outBpp == 3 ? Unfilter<3, 3>(raw.data(), width, height, image.pixels.data())
-                            : Unfilter<3, 4>(raw.data(), width, height, image.pixels.data());
+        error = outBpp == 3 ? Unfilter<3, 3>(raw.get(), width, height, image.pixels.data())
+                            : Unfilter<3, 4>(raw.get(), width, height, image.pixels.data());
     else
-        error = outBpp == 3 ? Unfilter<4, 3>(raw.data(), width, height, image.pixels.data())
-                            : Unfilter<4, 4>(raw.data(), width, height, image.pixels.data());
+        error = outBpp == 3 ? Unfilter<4, 3>(raw.get(), width, height, image.pixels.data())
+                            : Unfilter<4, 4>(raw.get(), width, height, image.pixels.data());
     if (!error.empty()) return Failure(std::move(error));
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
