@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "app/backend/API.h"
 #include "app/backend/NetworkGroup.h"
 #include "app/core/Controllers.h"
@@ -163,10 +165,12 @@ std::string SketchDataUrl() {
 }
 
 void BM_GenerationRoundTrip(benchmark::State& state) {
-    LiveServer server;
-    Client client(server.Url());
+    // One server and one logged-in client for every repetition.
+    static LiveServer server;
+    static Client client(server.Url());
     auto& network = *client.network;
-    if (!client.Await(network.Login()) || !Qor::Pool::Get<Qor::Game>()->IsLoginSuccess()) {
+    if (!Qor::Pool::Get<Qor::Game>()->IsLoginSuccess()) client.Await(network.Login());
+    if (!Qor::Pool::Get<Qor::Game>()->IsLoginSuccess()) {
         state.SkipWithError("login failed");
         return;
     }
@@ -195,11 +199,15 @@ void BM_GenerationRoundTrip(benchmark::State& state) {
         auto answer = network.HandleResponse<Qor::GenImageResponse>(*response, true);
         auto t3 = Clock::now();
         const Qor::ImageResponse* first = answer ? answer->FirstImage() : nullptr;
-        auto bytes = first && first->url ? eng::DecodeDataUrlPayload(*first->url) : std::nullopt;
-        auto picture = bytes ? eng::DecodeImage(*bytes) : eng::DecodedImage{};
+        if (!first || !first->url) {
+            state.SkipWithError(("no picture in the answer: " + response->error).c_str());
+            return;
+        }
+        auto bytes = eng::DecodeDataUrlPayload(*first->url);
+        auto picture = bytes ? eng::DecodeImage(*bytes) : eng::DecodedImage{.error = "not Base64"};
         auto t4 = Clock::now();
         if (!picture) {
-            state.SkipWithError("the answer held no picture");
+            state.SkipWithError(picture.error.c_str());
             return;
         }
         build += Ms(t0, t1);
@@ -225,9 +233,18 @@ void BM_GenerationRoundTrip(benchmark::State& state) {
     Record("round_trip", mean(build + wait + decodeJson + decodePicture));
 }
 
+// The HTTP library listens with a backlog of five, too few for a burst of 100 connections:
+// listening again on the bound socket raises it.
+class ListeningServer : public httplib::Server {
+public:
+    void RaiseBacklog(int backlog) {
+        if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+    }
+};
+
 // A server whose one route holds every request until it stops.
 struct HangingServer {
-    httplib::Server server;
+    ListeningServer server;
     std::thread thread;
     std::atomic<int> held{0};
     std::atomic<bool> stopping{false};
@@ -241,6 +258,7 @@ struct HangingServer {
             res.set_content("late", "text/plain");
         });
         port = server.bind_to_any_port("127.0.0.1");
+        server.RaiseBacklog(1024);
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::yield();
     }
@@ -260,11 +278,13 @@ void BM_PollInFlight(benchmark::State& state) {
     for (int i = 0; i < inFlight; ++i)
         ids.push_back(client.Send(
             {.url = "http://127.0.0.1:" + std::to_string(server.port) + "/hang"}, nullptr));
-    // Until every request is connected and waiting at the server.
-    for (int i = 0; i < 20000 && server.held < inFlight; ++i) {
+    // Until every request is connected and waiting at the server (set-up, not measured).
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (server.held < inFlight && Clock::now() < deadline) {
         client.Poll();
-        client.WaitForActivity(1);
+        client.WaitForActivity(5);
     }
+    for (int i = 0; i < 10; ++i) client.Poll();  // let the last sends settle
     if (server.held < inFlight) state.SkipWithError("not every request reached the server");
 
     double total = 0;
@@ -308,9 +328,8 @@ int main(int argc, char** argv) {
     }
     if (!g_results["poll_100"].empty()) {
         std::printf("\nmedian cost of the frame's HTTP poll:\n");
-        std::printf("  nothing in flight      : %7.4f ms\n", m("poll_0"));
-        std::printf("  100 requests in flight : %7.4f ms (target <= 0.2 ms), %.1fx the idle poll\n",
-                    m("poll_100"), m("poll_0") > 0 ? m("poll_100") / m("poll_0") : 0.0);
+        std::printf("  nothing in flight      : %8.2f us\n", 1000 * m("poll_0"));
+        std::printf("  100 requests in flight : %8.2f us (target <= 200 us)\n", 1000 * m("poll_100"));
     }
     return 0;
 }

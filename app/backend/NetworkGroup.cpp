@@ -27,6 +27,8 @@ const ServicesConfig& DefaultServicesConfig() {
     return config;
 }
 
+bool InfoLogged() { return eng::Log::Filter() <= eng::LogLevel::Info; }
+
 // The last "/"-separated segment, query string included.
 std::string LastSegment(const std::string& url) {
     auto slash = url.rfind('/');
@@ -162,7 +164,8 @@ eng::Task<eng::HttpResponse> NetworkGroup::Exchange(eng::HttpRequest request, bo
         eng::Log::Info("page: " + LastSegment(request.url));
     } else {
         eng::Log::Info("RequestPost: " + request.url);
-        eng::Log::Info("BodyJson: " + request.body);
+        // Bodies carry whole pictures: the line is only made when it will be written.
+        if (InfoLogged()) eng::Log::Info("BodyJson: " + request.body);
     }
     auto exchange = eng::Fetch(std::move(request), token);
     eng::HttpResponse response = co_await std::move(exchange);
@@ -174,7 +177,7 @@ const std::string* NetworkGroup::CheckResponse(const eng::HttpResponse& response
                                                bool doNotifyOnError) {
     eng::Log::Info("Response " + response.method + ": " + response.url);
     if (response.error.empty() && (response.status == 200 || response.status == 201)) {
-        eng::Log::Info("Success: " + LoggableText(Json(), response.body));
+        if (InfoLogged()) eng::Log::Info("Success: " + LoggableText(Json(), response.body));
         return &response.body;
     }
     eng::Log::Error("Status Code: " + std::to_string(response.status));
