@@ -161,6 +161,11 @@ protected:
     static constexpr int64_t kTicksPerSecond = 10'000'000;
 
     void SetUp() override {
+        Prepare();
+        Launch();
+    }
+    // Everything but the scene.
+    void Prepare() {
         eng::Log::SetConsoleEnabled(false);
         Qor::RunMode::SetEditor(true);  // every log line admitted, as in a development run
         ClearRegistries();
@@ -175,7 +180,6 @@ protected:
         Qor::Utilities::SetNotifier([this](const std::string& text) { notices.push_back(text); });
         eng::GallerySaver::SetCurrent(gallery);
         eng::ShareSheet::SetCurrent(share);
-        Launch();
     }
     void TearDown() override {
         app.reset();
@@ -202,11 +206,12 @@ protected:
         app->SetPlatform(&input);
         Qor::MainSceneOptions options;
         options.dataDirectory = dataDir;
-        options.withNetwork = false;
+        options.withNetwork = withNetwork;
+        options.launch = launch;
         options.appAnalyticSetUp = appAnalyticSetUp;
         options.servicesConfig = servicesConfig;
         app->scene().Load([&](eng::Scene& s) { scene = Qor::BuildMainScene(s, options); });
-        scene.inGame->SetRenderSource(source);
+        if (!withNetwork) scene.inGame->SetRenderSource(source);
         app->Step();
     }
 
@@ -245,7 +250,10 @@ protected:
         return top;
     }
 
-    std::shared_ptr<Qor::ISetUpSdkService> appAnalyticSetUp;  // set before Launch to start the login path
+    // Set before Launch: the login path, the real backend client, the level to start.
+    std::shared_ptr<Qor::ISetUpSdkService> appAnalyticSetUp;
+    bool withNetwork = false;
+    Qor::LaunchRequest launch;
     std::shared_ptr<Qor::ServicesConfig> servicesConfig = std::make_shared<Qor::ServicesConfig>();
     AnalyticsLog analytics;
     eng::InputPlatform input;
