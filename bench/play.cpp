@@ -18,8 +18,55 @@
 #include <thread>
 #include <vector>
 
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/backend/NetworkGroup.h"
+#include "app/backend/NetworkObjects.h"
+#include "app/backend/records/ApiRecords.h"
+#include "app/core/BaseBehaviour.h"
+#include "app/core/Controllers.h"
+#include "app/core/EventController.h"
+#include "app/core/Pool.h"
+#include "app/core/config/GameConfig.h"
+#include "app/core/json/JsonService.h"
+#include "app/core/settings/DataDirectory.h"
+#include "app/core/settings/DeploymentSettings.h"
+#include "app/drawing/DrawCanvas.h"
+#include "app/drawing/DrawingLayout.h"
+#include "app/play/PlayLayout.h"
+#include "app/play/ScreenInGame2.h"
 #include "app/play/TextureLerpJob.h"
+#include "app/state/Game.h"
+#include "app/state/data/PlayerSecret.h"
+#include "app/ui/UIFactory.h"
+#include "app/ui/UIGroup.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/DataUrl.h"
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/JpegEncoder.h"
+#include "engine/input/InputPlatform.h"
 #include "engine/jobs/JobPool.h"
+#include "engine/net/HttpClient.h"
+#include "engine/paint/PaintCanvas.h"
+#include "engine/paint/PaintHistory.h"
+#include "engine/platform/sdl/SdlFontBackend.h"
+#include "engine/platform/sdl/SdlRenderDevice.h"
+#include "engine/render/UIRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "server/Api.h"
+#include "server/Catalogue.h"
+#include "server/HttpServer.h"
+#include "server/SketchRenderer.h"
+#include "server/SqliteStore.h"
 
 namespace {
 
@@ -95,6 +142,292 @@ BENCHMARK(CrossFadeStep_SingleThreadLoop)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(CrossFadeStep_JobPoolBatches64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CrossFadeStep_FourCorePoolBatches64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+
+// ---- one live render on the client ---------------------------------------------------------
+
+constexpr int kCanvasSize = 512;
+
+// The in-game drawing area with ~30 strokes on its 512 x 512 canvas, the backend client for the
+// request body, and a headless output for the upload.
+struct ClientRig {
+    eng::Application app{std::make_unique<eng::ManualClock>()};
+    Qor::DrawCanvas* canvas = nullptr;
+    Qor::NetworkGroup* network = nullptr;
+    std::unique_ptr<eng::SdlRenderDevice> device;
+    std::string answerJson;  // a generation answer as the reference server sends it
+
+    ClientRig() {
+        eng::Log::SetFilter(eng::LogLevel::Warning);
+        app.scene().Load([this](eng::Scene& s) {
+            auto& root = eng::Canvas::Create(s, "Canvas").gameObject();
+            canvas = Qor::BuildDrawingArea(root).canvas;
+            network = &s.CreateObject("Network").AddComponent<Qor::NetworkGroup>();
+        });
+        app.Step();
+        auto* game = Qor::Pool::Get<Qor::Game>();
+        game->currentPrompt = "a cozy cabin in a snowy forest at dusk";
+        auto& paint = canvas->paintCanvas();
+        for (int i = 0; i < 30; ++i) {
+            const float y = 0.05f + 0.03f * i;
+            paint.BeginStroke({0.08f, y});
+            for (int k = 1; k <= 24; ++k)
+                paint.ExtendStroke({0.08f + 0.035f * k, y + 0.04f * std::sin(k * 0.7f + i)});
+            paint.EndStroke();
+        }
+        app.Step();
+
+        std::string error;
+        device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
+        if (!device) std::fprintf(stderr, "bench: %s\n", error.c_str());
+
+        // The answer: the built-in generator's picture of this sketch, as JPEG in a data URL.
+        auto capture = canvas->Capture();
+        sbserver::Image sketch(capture.texture->width(), capture.texture->height());
+        sketch.rgb = capture.texture->pixels();
+        sbserver::Image picture = sbserver::SketchRenderer(512).Render(sketch, *game->currentPrompt, 7);
+        auto jpeg = eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height, eng::PixelFormat::RGB24);
+        Qor::GenImageResponse answer;
+        answer.statusCode = "200";
+        answer.data.emplace();
+        answer.data->id = 1;
+        Qor::ImageResponse image;
+        image.url = eng::MakeJpegDataUrl(jpeg);
+        image.width = picture.width;
+        image.height = picture.height;
+        answer.data->images.push_back(image);
+        answerJson = Qor::JsonService().ToJson(answer);
+    }
+};
+
+ClientRig& Rig() {
+    static ClientRig rig;
+    return rig;
+}
+
+// Capture to the request leaving: read-back, PNG (job pool), Base64 and prefix, JSON body.
+void LiveRender_CaptureToRequest(benchmark::State& state) {
+    auto& rig = Rig();
+    auto* game = Qor::Pool::Get<Qor::Game>();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        Qor::SketchCapture capture = rig.canvas->Capture();
+        game->currentImageBase64 = std::move(capture.dataUrl);
+        std::string body = rig.network->Json().ToJson(rig.network->MakeGenerateImageRequest(true));
+        bytes = body.size();
+        benchmark::DoNotOptimize(body.data());
+        capture.texture->Destroy();
+    }
+    state.counters["body_kB"] = static_cast<double>(bytes) / 1024.0;
+}
+
+// The answer's record as the backend client hands it over (its JSON parse is the client's, in
+// LiveRender_AnswerJson below).
+const Qor::GenImageResponse& Answer() {
+    static const Qor::GenImageResponse answer = *Rig().network->HandleResponse<Qor::GenImageResponse>(
+        eng::HttpResponse{.status = 200, .body = Rig().answerJson}, false);
+    return answer;
+}
+
+// The answer arriving to the picture on screen: Base64, JPEG decode, texture, upload.
+void LiveRender_AnswerToScreen(benchmark::State& state) {
+    auto& rig = Rig();
+    if (!rig.device) return state.SkipWithError("no headless output");
+    const auto& answer = Answer();
+    for (auto _ : state) {
+        auto bytes = eng::DecodeDataUrlPayload(*answer.FirstImage()->url);
+        auto texture = eng::DecodeImage(*bytes).ToTexture();
+        rig.device->Draw(*texture, eng::DrawQuad{.dest = {0, 0, 180, 180}});
+        texture->Destroy();
+    }
+}
+
+// For reference: the backend client's parse of the answer's JSON (a 512 x 512 JPEG in Base64).
+void LiveRender_AnswerJson(benchmark::State& state) {
+    auto& rig = Rig();
+    for (auto _ : state) {
+        auto answer = rig.network->HandleResponse<Qor::GenImageResponse>(
+            eng::HttpResponse{.status = 200, .body = rig.answerJson}, false);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["json_kB"] = static_cast<double>(rig.answerJson.size()) / 1024.0;
+}
+
+BENCHMARK(LiveRender_CaptureToRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LiveRender_AnswerToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LiveRender_AnswerJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- frame time while drawing with live rendering ------------------------------------------
+
+// The reference backend in this process, on a free loopback port, with the built-in generator.
+struct LocalBackend {
+    std::string dir;
+    std::unique_ptr<sbserver::SqliteStore> store;
+    sbserver::SketchRenderer generator{512};
+    std::unique_ptr<sbserver::Api> api;
+    std::unique_ptr<sbserver::HttpServer> http;
+    std::thread thread;
+    std::string url;
+
+    LocalBackend() {
+        char tmpl[] = "/tmp/sb-bench-play-XXXXXX";
+        dir = mkdtemp(tmpl);
+        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db", sbserver::Durability::Normal);
+        auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
+        sbserver::EnsureCatalogue(*store, seed.seed);
+        sbserver::ServerOptions options;
+        options.port = 0;
+        api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
+        http = std::make_unique<sbserver::HttpServer>(options, *api);
+        std::string error;
+        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
+        url = http->Url();
+        thread = std::thread([this] { http->Run(); });
+    }
+    ~LocalBackend() {
+        http->Stop();
+        thread.join();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// The in-game screen as the application builds it, drawn by the headless renderer, logged in
+// to the local backend, live rendering every 0.5 s.
+struct PlayRig {
+    LocalBackend backend;
+    eng::InputPlatform input;
+    std::unique_ptr<eng::Application> app;
+    std::unique_ptr<eng::SdlFontBackend> fonts;
+    std::unique_ptr<eng::SdlRenderDevice> device;
+    std::unique_ptr<eng::UIRenderer> renderer;
+    Qor::ScreenInGame2* inGame = nullptr;
+    Qor::NetworkGroup* network = nullptr;
+    Qor::UIGroup* ui = nullptr;
+    std::string dataDir;
+    int frame = 0;
+
+    PlayRig() {
+        eng::Log::SetFilter(eng::LogLevel::Warning);
+        eng::Log::SetConsoleEnabled(false);
+        char tmpl[] = "/tmp/sb-bench-data-XXXXXX";
+        dataDir = mkdtemp(tmpl);
+        Qor::DataDirectory::SetCurrent(dataDir);
+        auto settings = Qor::DeploymentSettings::Defaults();
+        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = backend.url;
+        settings.internetProbeUrl = backend.url + "/api/health";
+        Qor::DeploymentSettings::SetCurrent(settings);
+        if (auto config = Qor::LoadGameConfig(Qor::GameConfigPath()))
+            Qor::Pool::Set<Qor::GameConfig>(std::make_shared<Qor::GameConfig>(*config));
+        std::string error;
+        fonts = eng::SdlFontBackend::Create(eng::FontPaths{}, &error);
+        device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
+        if (fonts && device) renderer = std::make_unique<eng::UIRenderer>(*device, fonts.get());
+
+        app = std::make_unique<eng::Application>(std::make_unique<eng::ManualClock>());
+        app->SetPlatform(&input);
+        app->scene().Load([this](eng::Scene& s) {
+            s.CreateObject("Bus").AddComponent<Qor::EventController>();
+            auto& canvas = eng::Canvas::Create(s, "UICanvas");
+            canvas.gameObject().AddComponent<eng::EventSystem>();
+            auto& groupRt = eng::AddUIObject(canvas.gameObject(), "UIGroup");
+            groupRt.StretchToParent();
+            ui = &groupRt.gameObject().AddComponent<Qor::UIGroup>();
+            inGame = &Qor::BuildScreenInGame2(groupRt.gameObject());
+            Qor::BuildScreenResult(groupRt.gameObject());
+            Qor::BuildColorPicker(groupRt.gameObject());
+            Qor::UIFactory::BuildPopupLoading(groupRt.gameObject());
+            Qor::UIFactory::BuildToastGroup(canvas.gameObject());
+            network = &Qor::BuildNetworkObjects(s.CreateObject("Net"), canvas.gameObject());
+            Qor::BuildPlayObjects(s.CreateObject("Play"));
+        });
+        app->Step();
+        bool done = false;
+        network->Login().Then([&] { done = true; }, [&](const eng::Rejection&) { done = true; });
+        for (int i = 0; i < 3000 && !done; ++i) Frame();
+        auto* game = Qor::Pool::Get<Qor::Game>();
+        game->isHaveLiveRender = true;
+        game->timeDelayRequestRender = 0.5f;
+        game->currentPrompt = game->currentDescription = "a cozy cabin in a snowy forest at dusk";
+        game->currentTitle = "Snow cabin";
+        game->currentBGColor = eng::Color::White();
+        Qor::Pool::Get<Qor::PlayerSecret>()->isCompleteTut = true;
+        Qor::Pool::Get<Qor::PlayerSecret>()->level = 1;
+        inGame->InitLevel();
+        ui->ShowScreen(inGame);
+        for (int i = 0; i < 120; ++i) Frame();  // the opening preview, the popup gone
+    }
+    ~PlayRig() {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+    eng::Vector2 OnCanvas(float u, float v) {
+        auto* rt = inGame->canvas->canvasRect();
+        eng::Rect r = rt->rect();
+        return rt->LocalToScreen({r.x + u * r.width, r.y + (1 - v) * r.height});
+    }
+    // One frame of drawing: strokes of 1.5 s with a short lift between them.
+    void FeedStroke() {
+        const int phase = frame % 100;
+        const float t = static_cast<float>(frame) * 0.05f;
+        auto p = OnCanvas(0.5f + 0.35f * std::sin(t), 0.5f + 0.35f * std::sin(t * 1.3f + 1));
+        if (phase == 0) input.Then([p] { eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p); });
+        else if (phase == 90) input.Then([p] { eng::Input::FeedPointerUp(p); });
+        else if (phase < 90) input.Then([p] { eng::Input::FeedPointerMove(p); });
+        else input.Then({});
+        ++frame;
+    }
+    void Frame() {
+        auto t0 = std::chrono::steady_clock::now();
+        app->Step();
+        auto t1 = std::chrono::steady_clock::now();
+        if (renderer) {
+            renderer->Render(app->scene());
+            device->Present();
+        }
+        lastStepMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        lastRenderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+    }
+    double lastStepMs = 0, lastRenderMs = 0;
+};
+
+PlayRig& Play() {
+    static PlayRig rig;
+    return rig;
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+// 600 frames (10 s of strokes, about 20 live renders) per run; each frame is input, every
+// behaviour, timers, HTTP polling, answers decoded and shown, and the headless render.
+void FrameTime_DrawingWithLiveRender(benchmark::State& state) {
+    auto& rig = Play();
+    if (!rig.renderer) return state.SkipWithError("no headless renderer");
+    std::vector<double> ms, step, render;
+    ms.reserve(600);
+    for (auto _ : state) {
+        rig.FeedStroke();
+        auto t0 = std::chrono::steady_clock::now();
+        rig.Frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        step.push_back(rig.lastStepMs);
+        render.push_back(rig.lastRenderMs);
+    }
+    state.counters["step_p50"] = Percentile(step, 0.5);
+    state.counters["step_p99"] = Percentile(step, 0.99);
+    state.counters["render_p50"] = Percentile(render, 0.5);
+    state.counters["render_p99"] = Percentile(render, 0.99);
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["max_ms"] = Percentile(ms, 1.0);
+}
+
+BENCHMARK(FrameTime_DrawingWithLiveRender)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Keeps the median (or, without repetitions, the only) real time of each benchmark.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -127,6 +460,30 @@ public:
 void PrintSummary(const SummaryReporter& r) {
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("\n");
+    const double send = r.Get("LiveRender_CaptureToRequest"), show = r.Get("LiveRender_AnswerToScreen");
+    if (send > 0 && show > 0) {
+        std::printf("One live render on the client, %d x %d canvas (medians)\n", kCanvasSize, kCanvasSize);
+        std::printf("  capture -> request body (read-back, PNG, Base64, JSON) : %6.3f ms\n", send);
+        std::printf("  answer -> picture on screen (Base64, JPEG, upload)     : %6.3f ms\n", show);
+        std::printf("  together                                               : %6.3f ms  (target <= 3 ms: %s)\n",
+                    send + show, send + show <= 3 ? "met" : "missed");
+        if (const double json = r.Get("LiveRender_AnswerJson"); json > 0)
+            std::printf("  (the backend client's JSON parse of the answer, %.0f kB: %6.3f ms more)\n",
+                        r.Counter("LiveRender_AnswerJson", "json_kB"), json);
+    }
+    const double p50 = r.Counter("FrameTime_DrawingWithLiveRender", "p50_ms"),
+                 p99 = r.Counter("FrameTime_DrawingWithLiveRender", "p99_ms");
+    if (p50 > 0)
+        std::printf("Frame time while drawing with live rendering (medians of 5 runs of 600 frames)\n"
+                    "  median %6.3f ms, 99th percentile %6.3f ms  (target p99 <= 8 ms: %s)\n",
+                    p50, p99, p99 <= 8 ? "met" : "missed");
+    if (p50 > 0)
+        std::printf("  of which the frame's work (input, behaviours, timers, polling, answers) p50 %.3f / p99 %.3f ms,\n"
+                    "  the headless render p50 %.3f / p99 %.3f ms\n",
+                    r.Counter("FrameTime_DrawingWithLiveRender", "step_p50"),
+                    r.Counter("FrameTime_DrawingWithLiveRender", "step_p99"),
+                    r.Counter("FrameTime_DrawingWithLiveRender", "render_p50"),
+                    r.Counter("FrameTime_DrawingWithLiveRender", "render_p99"));
     const double single = r.Get("CrossFadeStep_SingleThreadLoop"), pool = r.Get("CrossFadeStep_JobPoolBatches64"),
                  four = r.Get("CrossFadeStep_FourCorePoolBatches64");
     if (single > 0) {
