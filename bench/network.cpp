@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include <sys/socket.h>
 
@@ -117,6 +119,10 @@ struct LiveServer {
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(http->port()); }
 };
 
+// What a promise of T hands over (nothing for void).
+template <class T>
+using ValueOf = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
 // A frame loop with a NetworkGroup, pointed at `base`.
 struct Client {
     eng::Application app{std::make_unique<eng::ManualClock>()};
@@ -135,8 +141,8 @@ struct Client {
     }
 
     template <class T>
-    std::optional<eng::detail::Stored<T>> Await(eng::Promise<T> promise) {
-        auto out = std::make_shared<std::optional<eng::detail::Stored<T>>>();
+    std::optional<ValueOf<T>> Await(eng::Promise<T> promise) {
+        auto out = std::make_shared<std::optional<ValueOf<T>>>();
         auto failed = std::make_shared<bool>(false);
         if constexpr (std::is_void_v<T>)
             std::move(promise).Then([out] { out->emplace(); },
@@ -329,7 +335,8 @@ int main(int argc, char** argv) {
     if (!g_results["poll_100"].empty()) {
         std::printf("\nmedian cost of the frame's HTTP poll:\n");
         std::printf("  nothing in flight      : %8.2f us\n", 1000 * m("poll_0"));
-        std::printf("  100 requests in flight : %8.2f us (target <= 200 us)\n", 1000 * m("poll_100"));
+        std::printf("  100 requests in flight : %8.2f us (target <= 200 us)\n",
+                    1000 * m("poll_100"));
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/backend/NetworkFeedback.h"
@@ -55,10 +57,14 @@ public:
     std::vector<std::string> events;
 };
 
+// What a promise of T hands over (nothing for void).
+template <class T>
+using ValueOf = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
 // How a promise settled.
 template <class T>
 struct Settled {
-    std::optional<eng::detail::Stored<T>> value;
+    std::optional<ValueOf<T>> value;
     std::optional<eng::Rejection> rejection;
     bool done() const { return value.has_value() || rejection.has_value(); }
 };
