@@ -77,6 +77,9 @@ nlohmann::json FlowSection() {
     auto* player = Pool::Get<PlayerSecret>();
     auto* play = Pool::Find<GamePlayGroup>();
     ScreenUI* top = play ? play->GameState.Get() : nullptr;
+    const auto& recent = player->GetListLevelRecent();
+    const std::string newestPicture =
+        !recent.empty() && recent.front() ? recent.front()->imageUrl.value_or("") : "";
     return {
         {"level", player->level},
         {"title", game->currentTitle.value_or("")},
@@ -86,7 +89,8 @@ nlohmann::json FlowSection() {
         {"imgId", game->imgId},
         {"loggedIn", game->IsLoginSuccess()},
         {"isCompleteTut", player->isCompleteTut},
-        {"recentCount", player->GetListLevelRecent().size()},
+        {"recentCount", recent.size()},
+        {"recentImage", newestPicture},
     };
 }
 

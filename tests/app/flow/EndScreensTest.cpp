@@ -44,7 +44,8 @@ TEST_F(EndScreensTest, PreviewShowsTheGeneratedPictureAndThePrompt) {
     EXPECT_FALSE(scene.inGame->IsShow()) << "the preview takes the whole screen";
     EXPECT_EQ(preview().imgAI->texture(), game().aiTexture);
     EXPECT_EQ(preview().imgUser->texture(), game().userTexture);
-    EXPECT_FALSE(preview().imgUser->gameObject().activeSelf()) << "only the generated picture is visible";
+    EXPECT_FALSE(preview().imgUser->gameObject().activeSelf())
+        << "only the generated picture is visible";
     EXPECT_TRUE(preview().btnDraw->gameObject().activeSelf());
     EXPECT_TRUE(preview().btnCompleted->gameObject().activeSelf());
     EXPECT_EQ(preview().txtPrompt->text(), "A fox in the snow");
@@ -83,7 +84,8 @@ TEST_F(EndScreensTest, FinishingFromThePreviewOpensTheResultWithoutARecap) {
     EXPECT_TRUE(scene.result->IsShow());
     EXPECT_FALSE(preview().IsShow());
     ASSERT_NE(scene.result->btnRecapVideoRA, nullptr);
-    EXPECT_FALSE(scene.result->btnRecapVideoRA->gameObject().activeInHierarchy()) << "no recap offered";
+    EXPECT_FALSE(scene.result->btnRecapVideoRA->gameObject().activeInHierarchy())
+        << "no recap offered";
 }
 
 TEST_F(EndScreensTest, BackKeyOnThePreviewGoesBackToDrawing) {
@@ -179,7 +181,8 @@ TEST_F(EndScreensTest, ReDrawSavesAndSharesThePictureAndGoesHome) {
     EXPECT_EQ(gallery->saved, (std::vector<std::string>{"Sketchbloom/level_4"}));
     Tap(reDraw().btnShare);
     EXPECT_EQ(share->shared.size(), 1u);
-    EXPECT_EQ(analytics.Names(), (std::vector<std::string>{"click_save_to_device", "click_btn_share"}));
+    EXPECT_EQ(analytics.Names(),
+              (std::vector<std::string>{"click_save_to_device", "click_btn_share"}));
     EXPECT_EQ(analytics.events[0].params["level"], 4);
 
     input.Then([] { eng::Input::FeedKeyDown(eng::Key::Escape); });

@@ -39,8 +39,8 @@
 #include "engine/paint/PaintHistory.h"
 #include "engine/platform/gallery/GallerySaver.h"
 #include "engine/platform/gallery/ShareSheet.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/RectTransform.h"
 
 namespace flowtest {
@@ -66,7 +66,8 @@ struct Pushed {
 class AnalyticsLog {
 public:
     AnalyticsLog() {
-        id_ = eng::Log::AddReceiver([this](eng::LogLevel, std::string_view line) { Take(std::string(line)); });
+        id_ = eng::Log::AddReceiver(
+            [this](eng::LogLevel, std::string_view line) { Take(std::string(line)); });
     }
     ~AnalyticsLog() { eng::Log::RemoveReceiver(id_); }
     AnalyticsLog(const AnalyticsLog&) = delete;
@@ -125,22 +126,26 @@ class SilentSource final : public Qor::IRenderSource {
 public:
     eng::Promise<std::optional<Qor::GenImageResponse>> GenerateImage(bool, bool) override {
         auto [promise, resolver] = eng::Promise<std::optional<Qor::GenImageResponse>>::Create();
-        pending.push_back(std::make_shared<eng::Resolver<std::optional<Qor::GenImageResponse>>>(resolver));
+        pending.push_back(
+            std::make_shared<eng::Resolver<std::optional<Qor::GenImageResponse>>>(resolver));
         return std::move(promise);
     }
     eng::Promise<std::optional<Qor::GetImagePreviewResponse>> GetImagePreview(int) override {
-        auto [promise, resolver] = eng::Promise<std::optional<Qor::GetImagePreviewResponse>>::Create();
-        previews.push_back(std::make_shared<eng::Resolver<std::optional<Qor::GetImagePreviewResponse>>>(resolver));
+        auto [promise, resolver] =
+            eng::Promise<std::optional<Qor::GetImagePreviewResponse>>::Create();
+        previews.push_back(
+            std::make_shared<eng::Resolver<std::optional<Qor::GetImagePreviewResponse>>>(resolver));
         return std::move(promise);
     }
     std::vector<std::shared_ptr<eng::Resolver<std::optional<Qor::GenImageResponse>>>> pending;
-    std::vector<std::shared_ptr<eng::Resolver<std::optional<Qor::GetImagePreviewResponse>>>> previews;
+    std::vector<std::shared_ptr<eng::Resolver<std::optional<Qor::GetImagePreviewResponse>>>>
+        previews;
 };
 
 class FakeGallery final : public eng::GallerySaver {
 public:
-    void SaveImage(std::span<const uint8_t> png, const std::string& album, const std::string& fileName,
-                   Done done) override {
+    void SaveImage(std::span<const uint8_t> png, const std::string& album,
+                   const std::string& fileName, Done done) override {
         saved.push_back(album + "/" + fileName);
         if (done) done({true, "/gallery/" + fileName + ".png", ""});
     }
@@ -219,7 +224,8 @@ protected:
     Qor::PlayerSecret& player() { return *Qor::Pool::Get<Qor::PlayerSecret>(); }
 
     // A catalogue level on page 1 of the "all" view.
-    Qor::LevelRef AddCatalogueLevel(int level, const std::string& title, std::optional<std::string> color = "#FFCC00") {
+    Qor::LevelRef AddCatalogueLevel(int level, const std::string& title,
+                                    std::optional<std::string> color = "#FFCC00") {
         auto record = std::make_shared<Qor::LevelResponseData>();
         record->id = 1000 + level;
         record->level = level;
@@ -245,7 +251,8 @@ protected:
     Qor::ScreenUI* Front() {
         Qor::ScreenUI* top = nullptr;
         for (auto& s : scene.ui->ListScreen())
-            if (auto* screen = s.Get(); screen && screen->IsShow() && (!top || screen->ShowOrder() > top->ShowOrder()))
+            if (auto* screen = s.Get();
+                screen && screen->IsShow() && (!top || screen->ShowOrder() > top->ShowOrder()))
                 top = screen;
         return top;
     }

@@ -37,9 +37,12 @@ struct RoundCase {
     bool round;
 };
 
-void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.level; }
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.level;
+}
 
-class NumberedPlayEvent : public GameControllerTest, public ::testing::WithParamInterface<RoundCase> {};
+class NumberedPlayEvent : public GameControllerTest,
+                          public ::testing::WithParamInterface<RoundCase> {};
 
 TEST_P(NumberedPlayEvent, FollowsTheLevelNumberRule) {
     const RoundCase& c = GetParam();
@@ -51,23 +54,25 @@ TEST_P(NumberedPlayEvent, FollowsTheLevelNumberRule) {
         const auto names = analytics.Names();
         ASSERT_GE(names.size(), 2u);
         EXPECT_EQ(names[names.size() - 2], "play_level") << "right after the play event";
-        EXPECT_EQ(analytics.Last(numbered)->Keys(), (std::vector<std::string>{"count", "Dx", "Dy"}));
+        EXPECT_EQ(analytics.Last(numbered)->Keys(),
+                  (std::vector<std::string>{"count", "Dx", "Dy"}));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flow, NumberedPlayEvent,
-                         ::testing::Values(RoundCase{0, true}, RoundCase{1, true}, RoundCase{2, true}, RoundCase{3, true},
-                                           RoundCase{4, true}, RoundCase{5, true}, RoundCase{6, true}, RoundCase{7, true},
-                                           RoundCase{8, true}, RoundCase{9, true}, RoundCase{10, true},
-                                           RoundCase{11, false}, RoundCase{30, true}, RoundCase{35, false},
-                                           RoundCase{40, true}, RoundCase{41, false}, RoundCase{100, true},
-                                           RoundCase{101, false}, RoundCase{110, false}, RoundCase{200, true},
-                                           RoundCase{1000, true}, RoundCase{-1, false}, RoundCase{-10, false},
-                                           RoundCase{2147483647, false}),
-                         [](const auto& info) {
-                             const int l = info.param.level;
-                             return l < 0 ? "Minus" + std::to_string(-l) : std::to_string(l);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Flow, NumberedPlayEvent,
+    ::testing::Values(RoundCase{0, true}, RoundCase{1, true}, RoundCase{2, true},
+                      RoundCase{3, true}, RoundCase{4, true}, RoundCase{5, true},
+                      RoundCase{6, true}, RoundCase{7, true}, RoundCase{8, true},
+                      RoundCase{9, true}, RoundCase{10, true}, RoundCase{11, false},
+                      RoundCase{30, true}, RoundCase{35, false}, RoundCase{40, true},
+                      RoundCase{41, false}, RoundCase{100, true}, RoundCase{101, false},
+                      RoundCase{110, false}, RoundCase{200, true}, RoundCase{1000, true},
+                      RoundCase{-1, false}, RoundCase{-10, false}, RoundCase{2147483647, false}),
+    [](const auto& info) {
+        const int l = info.param.level;
+        return l < 0 ? "Minus" + std::to_string(-l) : std::to_string(l);
+    });
 
 TEST_F(GameControllerTest, FirstPlayIsReportedOnceAndRecordsWhereTheLevelStarted) {
     player().session = 4;
@@ -118,8 +123,9 @@ TEST_F(GameControllerTest, AttributionTableListsExtraNumberedLevels) {
     EXPECT_EQ(analytics.Count("play_level_-1"), 1);
     analytics.Clear();
     PlayLevel(3);
-    EXPECT_EQ(analytics.Names(), (std::vector<std::string>{"play_level_first_time", "play_level_first_time_3",
-                                                           "play_level", "play_level_3"}));
+    EXPECT_EQ(analytics.Names(),
+              (std::vector<std::string>{"play_level_first_time", "play_level_first_time_3",
+                                        "play_level", "play_level_3"}));
     analytics.Clear();
     PlayLevel(3);
     EXPECT_EQ(analytics.Names(), (std::vector<std::string>{"play_level", "play_level_3"}));
@@ -149,7 +155,9 @@ struct EndCase {
     bool won;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LevelEnd : public GameControllerTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -168,7 +176,8 @@ TEST_P(LevelEnd, ClosesTheLevelAndShowsItsEndScreen) {
     ASSERT_EQ(analytics.Names(), (std::vector<std::string>{"game_over"}));
     const auto& p = analytics.events[0].params;
     EXPECT_EQ(analytics.events[0].Keys(),
-              (std::vector<std::string>{"level", "time", "session_count", "result", "count", "Dx", "Dy"}));
+              (std::vector<std::string>{"level", "time", "session_count", "result", "count", "Dx",
+                                        "Dy"}));
     EXPECT_EQ(p["level"], c.won ? 6 : 5) << "read after a win has been recorded";
     EXPECT_EQ(p["time"], 42);
     EXPECT_EQ(p["result"], c.won);
@@ -180,7 +189,8 @@ TEST_P(LevelEnd, ClosesTheLevelAndShowsItsEndScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, LevelEnd,
-                         ::testing::Values(EndCase{"Win", GP::LEVEL_WIN, true}, EndCase{"Lose", GP::LEVEL_LOSE, false},
+                         ::testing::Values(EndCase{"Win", GP::LEVEL_WIN, true},
+                                           EndCase{"Lose", GP::LEVEL_LOSE, false},
                                            EndCase{"Skip", GP::LEVEL_SKIP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -205,11 +215,13 @@ TEST_F(GameControllerTest, TheContinueButtonLeadsToANewGameOfTheNextLevel) {
     EXPECT_EQ(player().level, 6);
     EXPECT_EQ(game().currentTitle, "Six");
     EXPECT_GT(game().timeStartLevel.Ticks(), before) << "a new game sets the start time";
-    EXPECT_EQ(analytics.Names(), (std::vector<std::string>{"play_level_first_time", "play_level", "play_level_6"}));
+    EXPECT_EQ(analytics.Names(),
+              (std::vector<std::string>{"play_level_first_time", "play_level", "play_level_6"}));
 
     Raise(GP::LEVEL_WIN);
     Frames(2);
-    EXPECT_TRUE(scene.levelWin->btnNext->gameObject().activeSelf()) << "shown again with the screen";
+    EXPECT_TRUE(scene.levelWin->btnNext->gameObject().activeSelf())
+        << "shown again with the screen";
 }
 
 TEST_F(GameControllerTest, RetryAfterALossStartsTheSameLevelAgain) {

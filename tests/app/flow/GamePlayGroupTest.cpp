@@ -22,7 +22,8 @@ protected:
     }
 };
 
-TEST_F(GamePlayGroupTest, CatalogueLevelIsCopiedIntoTheSessionAndOpensTheInGameScreenCountingAPlay) {
+TEST_F(GamePlayGroupTest,
+       CatalogueLevelIsCopiedIntoTheSessionAndOpensTheInGameScreenCountingAPlay) {
     UxVersion1();
     AddCatalogueLevel(4, "Other");
     AddCatalogueLevel(5, "Snow fox", "#FF0000");
@@ -37,8 +38,10 @@ TEST_F(GamePlayGroupTest, CatalogueLevelIsCopiedIntoTheSessionAndOpensTheInGameS
     EXPECT_EQ(game().previewCount, 0);
     EXPECT_EQ(game().lastTickPlayTime, ticks) << "the play timer starts";
     EXPECT_TRUE(scene.inGame->IsShow());
-    EXPECT_EQ(source->previews.size() + source->pending.size(), 1u) << "the screen opened a new level";
-    EXPECT_EQ(analytics.Names(), (std::vector<std::string>{"play_level_first_time", "play_level", "play_level_5"}));
+    EXPECT_EQ(source->previews.size() + source->pending.size(), 1u)
+        << "the screen opened a new level";
+    EXPECT_EQ(analytics.Names(),
+              (std::vector<std::string>{"play_level_first_time", "play_level", "play_level_5"}));
     EXPECT_EQ(analytics.events[1].params["level"], 5);
     EXPECT_TRUE(scene.data->isNeedSaveData()) << "the play is saved at the end of the frame";
     app->Step();
@@ -72,7 +75,9 @@ struct ReplayCase {
     bool expectReDraw;
 };
 
-void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplayedLevel : public GamePlayGroupTest, public ::testing::WithParamInterface<ReplayCase> {};
 
@@ -95,7 +100,8 @@ TEST_P(ReplayedLevel, OpensTheReDrawScreenOrPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, ReplayedLevel,
-                         ::testing::Values(ReplayCase{"Ux1", 1, false, true}, ReplayCase{"Ux1Redraw", 1, true, false},
+                         ::testing::Values(ReplayCase{"Ux1", 1, false, true},
+                                           ReplayCase{"Ux1Redraw", 1, true, false},
                                            ReplayCase{"Ux2", 2, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -125,7 +131,8 @@ TEST_F(GamePlayGroupTest, RecentTabFlowTakesTheSessionRecordAndARedrawCopiesItWi
     ASSERT_NE(game().currentLevelRecent, nullptr);
     EXPECT_NE(game().currentLevelRecent, recent) << "a new record";
     EXPECT_EQ(game().currentLevelRecent->imageUrl, "");
-    EXPECT_EQ(recent->imageUrl, (dataDir / "picture.png").string()) << "the recent entry keeps its picture";
+    EXPECT_EQ(recent->imageUrl, (dataDir / "picture.png").string())
+        << "the recent entry keeps its picture";
     EXPECT_EQ(game().currentTitle, "My fox");
     EXPECT_EQ(game().currentBGColor, eng::Color(0, 1, 0, 1));
 
@@ -142,9 +149,12 @@ struct ColorCase {
     eng::Color expected;
 };
 
-void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class LevelBackground : public GamePlayGroupTest, public ::testing::WithParamInterface<ColorCase> {};
+class LevelBackground : public GamePlayGroupTest,
+                        public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(LevelBackground, IsParsedFromTheRecord) {
     auto record = AddCatalogueLevel(7, "Seven", GetParam().text);
@@ -154,7 +164,8 @@ TEST_P(LevelBackground, IsParsedFromTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, LevelBackground,
-                         ::testing::Values(ColorCase{"Hex", "#3366CC", eng::Color::FromBytes(0x33, 0x66, 0xCC)},
+                         ::testing::Values(ColorCase{"Hex", "#3366CC",
+                                                     eng::Color::FromBytes(0x33, 0x66, 0xCC)},
                                            ColorCase{"Name", "white", eng::Color::White()},
                                            ColorCase{"Missing", std::nullopt, eng::Color::White()},
                                            ColorCase{"Empty", "", eng::Color::White()},

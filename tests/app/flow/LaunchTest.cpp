@@ -22,13 +22,16 @@ struct OptionCase {
     std::string prompt;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LaunchOptions : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(LaunchOptions, AreParsed) {
     const OptionCase& c = GetParam();
-    auto parsed = Qor::ParseAppOptions(c.args, [](const std::string&) { return std::string("/home/u"); });
+    auto parsed =
+        Qor::ParseAppOptions(c.args, [](const std::string&) { return std::string("/home/u"); });
     EXPECT_EQ(parsed.error, c.error);
     if (!c.error.empty()) return;
     EXPECT_EQ(parsed.options.level, c.level);
@@ -37,15 +40,22 @@ TEST_P(LaunchOptions, AreParsed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flow, LaunchOptions,
-    ::testing::Values(OptionCase{"None", {}, "", std::nullopt, ""},
-                      OptionCase{"Level", {"--level", "101"}, "", 101, ""},
-                      OptionCase{"LevelInline", {"--level=0"}, "", 0, ""},
-                      OptionCase{"Prompt", {"--prompt", "a cat on the moon"}, "", std::nullopt, "a cat on the moon"},
-                      OptionCase{"NegativeLevel", {"--level", "-1"}, "--level takes a catalogue level number, e.g. 3"},
-                      OptionCase{"WordLevel", {"--level", "three"}, "--level takes a catalogue level number, e.g. 3"},
-                      OptionCase{"TrailingLevel", {"--level", "3x"}, "--level takes a catalogue level number, e.g. 3"},
-                      OptionCase{"BlankPrompt", {"--prompt", "   "}, "--prompt needs a text"},
-                      OptionCase{"Both", {"--level", "3", "--prompt", "x"}, "--level and --prompt cannot be used together"}),
+    ::testing::Values(
+        OptionCase{"None", {}, "", std::nullopt, ""},
+        OptionCase{"Level", {"--level", "101"}, "", 101, ""},
+        OptionCase{"LevelInline", {"--level=0"}, "", 0, ""},
+        OptionCase{
+            "Prompt", {"--prompt", "a cat on the moon"}, "", std::nullopt, "a cat on the moon"},
+        OptionCase{
+            "NegativeLevel", {"--level", "-1"}, "--level takes a catalogue level number, e.g. 3"},
+        OptionCase{
+            "WordLevel", {"--level", "three"}, "--level takes a catalogue level number, e.g. 3"},
+        OptionCase{
+            "TrailingLevel", {"--level", "3x"}, "--level takes a catalogue level number, e.g. 3"},
+        OptionCase{"BlankPrompt", {"--prompt", "   "}, "--prompt needs a text"},
+        OptionCase{"Both",
+                   {"--level", "3", "--prompt", "x"},
+                   "--level and --prompt cannot be used together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LaunchTest : public flowtest::FlowTest {
@@ -72,7 +82,8 @@ protected:
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             app->Step();
-            if (eng::HttpClient::Shared().InFlight() > 0) eng::HttpClient::Shared().WaitForActivity(20);
+            if (eng::HttpClient::Shared().InFlight() > 0)
+                eng::HttpClient::Shared().WaitForActivity(20);
         }
         return done();
     }

@@ -19,7 +19,8 @@ TEST_F(PushEventTest, CommonParametersFollowTheEventsOwnAndTheCountSurvivesARest
     Qor::TrackingEvent::PlayLevel evt;
     services().PushEvent(evt);
     ASSERT_EQ(analytics.events.size(), 1u);
-    EXPECT_EQ(analytics.lines.back(), R"(AnalyticMockEvent play_level: {"level":3,"count":1,"Dx":1,"Dy":1})");
+    EXPECT_EQ(analytics.lines.back(),
+              R"(AnalyticMockEvent play_level: {"level":3,"count":1,"Dx":1,"Dy":1})");
     services().PushEvent(evt);
     EXPECT_EQ(analytics.events[1].params["count"], 2);
     EXPECT_EQ(services().GetEventCount("play_level"), 2);
@@ -39,7 +40,8 @@ TEST_F(PushEventTest, CountsArePerEventName) {
         << "the logging sink takes the name unchanged";
     EXPECT_EQ(analytics.events[2].params["count"], 2);
     EXPECT_EQ(analytics.events[1].params["count"], 1);
-    EXPECT_EQ(analytics.events[0].Keys(), (std::vector<std::string>{"count", "Dx", "Dy"})) << "a null map is made";
+    EXPECT_EQ(analytics.events[0].Keys(), (std::vector<std::string>{"count", "Dx", "Dy"}))
+        << "a null map is made";
 }
 
 TEST_F(PushEventTest, ARegisteredProviderAddsItsParametersForItsEventOnly) {
@@ -51,7 +53,8 @@ TEST_F(PushEventTest, ARegisteredProviderAddsItsParametersForItsEventOnly) {
     params->Set("level", 1);
     services().PushEvent("play_level", 1, params);
     services().PushEvent("select_category", 1, nullptr);
-    EXPECT_EQ(analytics.events[0].Keys(), (std::vector<std::string>{"level", "count", "Dx", "Dy", "ab"}));
+    EXPECT_EQ(analytics.events[0].Keys(),
+              (std::vector<std::string>{"level", "count", "Dx", "Dy", "ab"}));
     EXPECT_EQ(analytics.events[0].params["count"], "overwritten");
     EXPECT_EQ(analytics.events[0].params["ab"], "v2");
     EXPECT_FALSE(analytics.events[1].params.contains("ab"));
@@ -69,7 +72,8 @@ TEST_F(PushEventTest, PushWithoutAServicesHubDropsTheEventWithAWarning) {
     Qor::TrackingEvent::ClickBtnShare evt;
     Qor::TrackingEvent::Push(evt);
     EXPECT_TRUE(analytics.events.empty());
-    EXPECT_TRUE(analytics.Logged("analytics event click_btn_share dropped: no services controller"));
+    EXPECT_TRUE(
+        analytics.Logged("analytics event click_btn_share dropped: no services controller"));
 }
 
 }  // namespace

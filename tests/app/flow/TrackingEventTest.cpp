@@ -14,7 +14,9 @@ namespace {
 
 namespace te = Qor::TrackingEvent;
 
-std::vector<std::string> KeysOf(const Qor::AnalyticParams& params) { return params.Keys(); }
+std::vector<std::string> KeysOf(const Qor::AnalyticParams& params) {
+    return params.Keys();
+}
 
 // The session objects the events read, in the pool, with a controllable clock.
 class TrackingEventTest : public ::testing::Test {
@@ -52,7 +54,9 @@ struct ClassCase {
     std::vector<std::string> keys;
 };
 
-void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.cls; }
+void PrintTo(const ClassCase& c, std::ostream* os) {
+    *os << c.cls;
+}
 
 template <class T>
 std::function<std::unique_ptr<te::AnalyticEvent>()> Make() {
@@ -80,34 +84,66 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"Game", Make<te::Game>(), "GAME", {}},
         ClassCase{"Level", Make<te::Level>(), "LEVEL", {"level"}},
         ClassCase{"PlayLevel", Make<te::PlayLevel>(), "play_level", {"level"}},
-        ClassCase{"PlayLevelFirstTime", Make<te::PlayLevelFirstTime>(), "play_level_first_time", {"level"}},
-        ClassCase{"ResultLevel", Make<te::ResultLevel>(), "RESULT_LEVEL", {"level", "time", "session_count"}},
-        ClassCase{"GameOver", Make<te::GameOver>(), "game_over", {"level", "time", "session_count", "result"}},
+        ClassCase{"PlayLevelFirstTime",
+                  Make<te::PlayLevelFirstTime>(),
+                  "play_level_first_time",
+                  {"level"}},
+        ClassCase{"ResultLevel",
+                  Make<te::ResultLevel>(),
+                  "RESULT_LEVEL",
+                  {"level", "time", "session_count"}},
+        ClassCase{"GameOver",
+                  Make<te::GameOver>(),
+                  "game_over",
+                  {"level", "time", "session_count", "result"}},
         ClassCase{"LevelInfo", Make<te::LevelInfo>(), "LEVEL_INFOR", kLevelInfo},
-        ClassCase{"SelectLevel", Make<te::SelectLevel>(), "select_level",
+        ClassCase{"SelectLevel",
+                  Make<te::SelectLevel>(),
+                  "select_level",
                   {"level", "category", "is_completed", "home_feature"}},
-        ClassCase{"ClickBtnReplay", Make<te::ClickBtnReplay>(), "click_btn_replay", {"level", "category", "times"}},
-        ClassCase{"ClickBtnPreview", Make<te::ClickBtnPreview>(), "click_btn_preview", {"level", "category", "times"}},
-        ClassCase{"ClickBtnDrawPreview", Make<te::ClickBtnDrawPreview>(), "click_btn_draw_preview",
+        ClassCase{"ClickBtnReplay",
+                  Make<te::ClickBtnReplay>(),
+                  "click_btn_replay",
                   {"level", "category", "times"}},
-        ClassCase{"SaveLevelInteract", Make<te::SaveLevelInteract>(), "save_level_interact",
+        ClassCase{"ClickBtnPreview",
+                  Make<te::ClickBtnPreview>(),
+                  "click_btn_preview",
+                  {"level", "category", "times"}},
+        ClassCase{"ClickBtnDrawPreview",
+                  Make<te::ClickBtnDrawPreview>(),
+                  "click_btn_draw_preview",
+                  {"level", "category", "times"}},
+        ClassCase{"SaveLevelInteract",
+                  Make<te::SaveLevelInteract>(),
+                  "save_level_interact",
                   {"level", "category", "home_feature", "new_state"}},
-        ClassCase{"LikeInteractLevel", Make<te::LikeInteractLevel>(), "like_level_interact",
+        ClassCase{"LikeInteractLevel",
+                  Make<te::LikeInteractLevel>(),
+                  "like_level_interact",
                   {"level", "category", "home_feature", "new_state"}},
-        ClassCase{"ClickStartDrawing", Make<te::ClickStartDrawing>(), "click_start_drawing", kLevelInfo},
-        ClassCase{"ClickEditCustomPrompt", Make<te::ClickEditCustomPrompt>(), "click_edit_custom_prompt", kLevelInfo},
-        ClassCase{"ClickUpdateCustomPrompt", Make<te::ClickUpdateCustomPrompt>(), "click_update_custom_prompt",
+        ClassCase{"ClickStartDrawing", Make<te::ClickStartDrawing>(), "click_start_drawing",
                   kLevelInfo},
+        ClassCase{"ClickEditCustomPrompt", Make<te::ClickEditCustomPrompt>(),
+                  "click_edit_custom_prompt", kLevelInfo},
+        ClassCase{"ClickUpdateCustomPrompt", Make<te::ClickUpdateCustomPrompt>(),
+                  "click_update_custom_prompt", kLevelInfo},
         ClassCase{"IMG", Make<te::IMG>(), "IMG", kImg},
-        ClassCase{"LevelCompleted", Make<te::LevelCompleted>(), "level_completed",
-                  {"level", "category", "img_id", "preview_count", "level_count", "times", "render_count"}},
+        ClassCase{"LevelCompleted",
+                  Make<te::LevelCompleted>(),
+                  "level_completed",
+                  {"level", "category", "img_id", "preview_count", "level_count", "times",
+                   "render_count"}},
         ClassCase{"ClickSaveToDevice", Make<te::ClickSaveToDevice>(), "click_save_to_device", kImg},
         ClassCase{"ClickBtnShare", Make<te::ClickBtnShare>(), "click_btn_share", kImg},
         ClassCase{"ClickBtnReDraw", Make<te::ClickBtnReDraw>(), "click_btn_re_draw", kImg},
         ClassCase{"ClickBtnEdit", Make<te::ClickBtnEdit>(), "click_btn_edit", kImg},
-        ClassCase{"ClickBtnViewLevel", Make<te::ClickBtnViewLevel>(), "click_btn_view_level",
+        ClassCase{"ClickBtnViewLevel",
+                  Make<te::ClickBtnViewLevel>(),
+                  "click_btn_view_level",
                   {"level", "category", "img_id", "home_feature"}},
-        ClassCase{"ClickBtnVideoRecapReplay", Make<te::ClickBtnVideoRecapReplay>(), "click_btn_video_recap_replay",
+        ClassCase{"ClickBtnVideoRecapReplay",
+                  Make<te::ClickBtnVideoRecapReplay>(),
+                  "click_btn_video_recap_replay",
                   {"level", "category", "img_id", "frames"}},
         ClassCase{"SelectCategory", Make<te::SelectCategory>(), "select_category", {"category"}},
         ClassCase{"CompleteTutorial", Make<te::CompleteTutorial>(), "complete_tutorial", {"step"}}),
@@ -120,14 +156,16 @@ TEST_F(TrackingEventTest, ParametersAreReadFromTheSessionAtTheMoment) {
     EXPECT_EQ(std::get<int32_t>(*first->Find("category")), 2);
     EXPECT_EQ(std::get<int32_t>(*first->Find("img_id")), 77);
     EXPECT_EQ(std::get<int32_t>(*first->Find("preview_count")), 4);
-    EXPECT_EQ(std::get<int32_t>(*first->Find("render_count")), 0) << "no recap timeline in the scene";
+    EXPECT_EQ(std::get<int32_t>(*first->Find("render_count")), 0)
+        << "no recap timeline in the scene";
 
     player().level = -1;
     game().currentCategory = "space";
     auto second = evt.GetParams();
     EXPECT_NE(first, second) << "a new map at every call";
     EXPECT_EQ(std::get<int32_t>(*second->Find("level")), -1);
-    EXPECT_EQ(std::get<int32_t>(*second->Find("category")), -1) << "not among the loaded categories";
+    EXPECT_EQ(std::get<int32_t>(*second->Find("category")), -1)
+        << "not among the loaded categories";
     EXPECT_EQ(std::get<int32_t>(*first->Find("level")), 12) << "the earlier map is left alone";
 }
 
@@ -137,7 +175,8 @@ TEST_F(TrackingEventTest, SelectLevelReportsCompletionOnUx1AndTheTabOnUx2) {
 
     game().uxVersion = 2;
     auto ux2 = te::SelectLevel().GetParams();
-    EXPECT_FALSE(std::get<bool>(*ux2->Find("is_completed"))) << "UX version 2 says false even for a finished level";
+    EXPECT_FALSE(std::get<bool>(*ux2->Find("is_completed")))
+        << "UX version 2 says false even for a finished level";
     EXPECT_EQ(std::get<std::string>(*ux2->Find("home_feature")), "recent");
 
     game().uxVersion = 1;
@@ -160,8 +199,9 @@ TEST_F(TrackingEventTest, InteractionStatesAndTheViewedId) {
     te::LikeInteractLevel like;
     like.likeState = true;
     te::LikeInteractLevel unlike;
-    for (const auto& c : {StateCase{save.GetParams(), "save"}, StateCase{unsave.GetParams(), "unsave"},
-                          StateCase{like.GetParams(), "like"}, StateCase{unlike.GetParams(), "unlike"}}) {
+    for (const auto& c :
+         {StateCase{save.GetParams(), "save"}, StateCase{unsave.GetParams(), "unsave"},
+          StateCase{like.GetParams(), "like"}, StateCase{unlike.GetParams(), "unlike"}}) {
         EXPECT_EQ(std::get<std::string>(*c.params->Find("new_state")), c.expected);
         EXPECT_EQ(std::get<std::string>(*c.params->Find("home_feature")), "saved");
     }
@@ -203,7 +243,9 @@ TEST_F(TrackingEventTest, ResultParameters) {
 TEST_F(TrackingEventTest, RecapFramesAreCounted) {
     eng::Application app(std::make_unique<eng::ManualClock>());
     Qor::LiveRecapController* recap = nullptr;
-    app.scene().Load([&](eng::Scene& s) { recap = &s.CreateObject("recap").AddComponent<Qor::LiveRecapController>(); });
+    app.scene().Load([&](eng::Scene& s) {
+        recap = &s.CreateObject("recap").AddComponent<Qor::LiveRecapController>();
+    });
     recap->AddFrame({1, 2, 3});
     recap->AddFrame({4, 5, 6});
     EXPECT_EQ(std::get<int32_t>(*te::LevelCompleted().GetParams()->Find("render_count")), 2);
