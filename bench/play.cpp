@@ -142,7 +142,6 @@ BENCHMARK(CrossFadeStep_SingleThreadLoop)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(CrossFadeStep_JobPoolBatches64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CrossFadeStep_FourCorePoolBatches64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
 // ---- one live render on the client ---------------------------------------------------------
 
 constexpr int kCanvasSize = 512;
@@ -184,8 +183,10 @@ struct ClientRig {
         auto capture = canvas->Capture();
         sbserver::Image sketch(capture.texture->width(), capture.texture->height());
         sketch.rgb = capture.texture->pixels();
-        sbserver::Image picture = sbserver::SketchRenderer(512).Render(sketch, *game->currentPrompt, 7);
-        auto jpeg = eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height, eng::PixelFormat::RGB24);
+        sbserver::Image picture =
+            sbserver::SketchRenderer(512).Render(sketch, *game->currentPrompt, 7);
+        auto jpeg = eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height,
+                                    eng::PixelFormat::RGB24);
         Qor::GenImageResponse answer;
         answer.statusCode = "200";
         answer.data.emplace();
@@ -223,8 +224,9 @@ void LiveRender_CaptureToRequest(benchmark::State& state) {
 // The answer's record as the backend client hands it over (its JSON parse is the client's, in
 // LiveRender_AnswerJson below).
 const Qor::GenImageResponse& Answer() {
-    static const Qor::GenImageResponse answer = *Rig().network->HandleResponse<Qor::GenImageResponse>(
-        eng::HttpResponse{.status = 200, .body = Rig().answerJson}, false);
+    static const Qor::GenImageResponse answer =
+        *Rig().network->HandleResponse<Qor::GenImageResponse>(
+            eng::HttpResponse{.status = 200, .body = Rig().answerJson}, false);
     return answer;
 }
 
@@ -271,7 +273,8 @@ struct LocalBackend {
     LocalBackend() {
         char tmpl[] = "/tmp/sb-bench-play-XXXXXX";
         dir = mkdtemp(tmpl);
-        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db", sbserver::Durability::Normal);
+        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db",
+                                                        sbserver::Durability::Normal);
         auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
         sbserver::EnsureCatalogue(*store, seed.seed);
         sbserver::ServerOptions options;
@@ -371,10 +374,14 @@ struct PlayRig {
         const int phase = frame % 100;
         const float t = static_cast<float>(frame) * 0.05f;
         auto p = OnCanvas(0.5f + 0.35f * std::sin(t), 0.5f + 0.35f * std::sin(t * 1.3f + 1));
-        if (phase == 0) input.Then([p] { eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p); });
-        else if (phase == 90) input.Then([p] { eng::Input::FeedPointerUp(p); });
-        else if (phase < 90) input.Then([p] { eng::Input::FeedPointerMove(p); });
-        else input.Then({});
+        if (phase == 0)
+            input.Then([p] { eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p); });
+        else if (phase == 90)
+            input.Then([p] { eng::Input::FeedPointerUp(p); });
+        else if (phase < 90)
+            input.Then([p] { eng::Input::FeedPointerMove(p); });
+        else
+            input.Then({});
         ++frame;
     }
     void Frame() {
@@ -386,7 +393,9 @@ struct PlayRig {
             device->Present();
         }
         lastStepMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        lastRenderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+        lastRenderMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1)
+                .count();
     }
     double lastStepMs = 0, lastRenderMs = 0;
 };
@@ -399,7 +408,8 @@ PlayRig& Play() {
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1,
+                      static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 // 600 frames (10 s of strokes, about 20 live renders) per run; each frame is input, every
@@ -413,7 +423,9 @@ void FrameTime_DrawingWithLiveRender(benchmark::State& state) {
         rig.FeedStroke();
         auto t0 = std::chrono::steady_clock::now();
         rig.Frame();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
         step.push_back(rig.lastStepMs);
         render.push_back(rig.lastRenderMs);
     }
@@ -426,7 +438,10 @@ void FrameTime_DrawingWithLiveRender(benchmark::State& state) {
     state.counters["max_ms"] = Percentile(ms, 1.0);
 }
 
-BENCHMARK(FrameTime_DrawingWithLiveRender)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FrameTime_DrawingWithLiveRender)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Keeps the median (or, without repetitions, the only) real time of each benchmark.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -460,41 +475,53 @@ public:
 void PrintSummary(const SummaryReporter& r) {
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("\n");
-    const double send = r.Get("LiveRender_CaptureToRequest"), show = r.Get("LiveRender_AnswerToScreen");
+    const double send = r.Get("LiveRender_CaptureToRequest"),
+                 show = r.Get("LiveRender_AnswerToScreen");
     if (send > 0 && show > 0) {
-        std::printf("One live render on the client, %d x %d canvas (medians)\n", kCanvasSize, kCanvasSize);
+        std::printf("One live render on the client, %d x %d canvas (medians)\n", kCanvasSize,
+                    kCanvasSize);
         std::printf("  capture -> request body (read-back, PNG, Base64, JSON) : %6.3f ms\n", send);
         std::printf("  answer -> picture on screen (Base64, JPEG, upload)     : %6.3f ms\n", show);
-        std::printf("  together                                               : %6.3f ms  (target <= 3 ms: %s)\n",
-                    send + show, send + show <= 3 ? "met" : "missed");
+        std::printf(
+            "  together                                               : %6.3f ms  (target <= 3 ms: "
+            "%s)\n",
+            send + show, send + show <= 3 ? "met" : "missed");
         if (const double json = r.Get("LiveRender_AnswerJson"); json > 0)
-            std::printf("  (the backend client's JSON parse of the answer, %.0f kB: %6.3f ms more)\n",
-                        r.Counter("LiveRender_AnswerJson", "json_kB"), json);
+            std::printf(
+                "  (the backend client's JSON parse of the answer, %.0f kB: %6.3f ms more)\n",
+                r.Counter("LiveRender_AnswerJson", "json_kB"), json);
     }
     const double p50 = r.Counter("FrameTime_DrawingWithLiveRender", "p50_ms"),
                  p99 = r.Counter("FrameTime_DrawingWithLiveRender", "p99_ms");
     if (p50 > 0)
-        std::printf("Frame time while drawing with live rendering (medians of 5 runs of 600 frames)\n"
-                    "  median %6.3f ms, 99th percentile %6.3f ms  (target p99 <= 8 ms: %s)\n",
-                    p50, p99, p99 <= 8 ? "met" : "missed");
+        std::printf(
+            "Frame time while drawing with live rendering (medians of 5 runs of 600 frames)\n"
+            "  median %6.3f ms, 99th percentile %6.3f ms  (target p99 <= 8 ms: %s)\n",
+            p50, p99, p99 <= 8 ? "met" : "missed");
     if (p50 > 0)
-        std::printf("  of which the frame's work (input, behaviours, timers, polling, answers) p50 %.3f / p99 %.3f ms,\n"
-                    "  the headless render p50 %.3f / p99 %.3f ms\n",
-                    r.Counter("FrameTime_DrawingWithLiveRender", "step_p50"),
-                    r.Counter("FrameTime_DrawingWithLiveRender", "step_p99"),
-                    r.Counter("FrameTime_DrawingWithLiveRender", "render_p50"),
-                    r.Counter("FrameTime_DrawingWithLiveRender", "render_p99"));
-    const double single = r.Get("CrossFadeStep_SingleThreadLoop"), pool = r.Get("CrossFadeStep_JobPoolBatches64"),
+        std::printf(
+            "  of which the frame's work (input, behaviours, timers, polling, answers) p50 %.3f / "
+            "p99 %.3f ms,\n"
+            "  the headless render p50 %.3f / p99 %.3f ms\n",
+            r.Counter("FrameTime_DrawingWithLiveRender", "step_p50"),
+            r.Counter("FrameTime_DrawingWithLiveRender", "step_p99"),
+            r.Counter("FrameTime_DrawingWithLiveRender", "render_p50"),
+            r.Counter("FrameTime_DrawingWithLiveRender", "render_p99"));
+    const double single = r.Get("CrossFadeStep_SingleThreadLoop"),
+                 pool = r.Get("CrossFadeStep_JobPoolBatches64"),
                  four = r.Get("CrossFadeStep_FourCorePoolBatches64");
     if (single > 0) {
-        std::printf("Cross-fade step, %d x %d, four floats a pixel, batches of 64 (medians)\n", kFadeSize, kFadeSize);
+        std::printf("Cross-fade step, %d x %d, four floats a pixel, batches of 64 (medians)\n",
+                    kFadeSize, kFadeSize);
         std::printf("  single-threaded loop            : %7.3f ms\n", single);
     }
     auto line = [&](const char* what, double ms, double workers) {
         if (single <= 0 || ms <= 0) return;
-        std::printf("  %-18s (%2.0f workers) : %7.3f ms  %5.2fx  (targets: <= 0.5 ms %s, >= 3x on 4+ cores %s)\n", what,
-                    workers, ms, single / ms, ms <= 0.5 ? "met" : "missed",
-                    cores < 4 ? "n/a here" : (single / ms >= 3 ? "met" : "missed"));
+        std::printf(
+            "  %-18s (%2.0f workers) : %7.3f ms  %5.2fx  (targets: <= 0.5 ms %s, >= 3x on 4+ cores "
+            "%s)\n",
+            what, workers, ms, single / ms, ms <= 0.5 ? "met" : "missed",
+            cores < 4 ? "n/a here" : (single / ms >= 3 ? "met" : "missed"));
     };
     line("shared job pool", pool, r.Counter("CrossFadeStep_JobPoolBatches64", "workers"));
     line("four-core pool", four, r.Counter("CrossFadeStep_FourCorePoolBatches64", "workers"));
@@ -505,8 +532,10 @@ void PrintSummary(const SummaryReporter& r) {
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5", aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5",
+                aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) {
         args.push_back(repetitions);
         args.push_back(aggregatesOnly);

@@ -6,7 +6,9 @@ namespace Qor {
 
 LiveRecapController* LiveRecapController::Instance = nullptr;
 
-void LiveRecapController::Awake() { Instance = this; }
+void LiveRecapController::Awake() {
+    Instance = this;
+}
 
 void LiveRecapController::OnDestroy() {
     if (Instance == this) Instance = nullptr;

@@ -14,8 +14,8 @@
 #include "app/play/TextureLerpOperator.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -35,8 +35,8 @@ const Color kOnAccent = Color::White();
 const Color kBadge{0.14f, 0.12f, 0.24f, 0.78f};
 
 // x, y: the top-left corner from the parent's top-left corner, y down.
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h,
-                        Vector2 pivot = {0, 1}) {
+eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w,
+                        float h, Vector2 pivot = {0, 1}) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetAnchors({0, 1}, {0, 1});
     rt.SetPivot(pivot);
@@ -51,7 +51,8 @@ eng::RectTransform& Stretch(eng::GameObject& parent, const std::string& name, fl
     return rt;
 }
 
-eng::Image& Fill(eng::RectTransform& rt, Color c, eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0,
+eng::Image& Fill(eng::RectTransform& rt, Color c,
+                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0,
                  bool raycast = true) {
     auto& img = rt.gameObject().AddComponent<eng::Image>();
     img.SetColor(c);
@@ -65,11 +66,13 @@ void Card(eng::RectTransform& rt, float radius) {
     auto& shadow = Stretch(rt.gameObject(), "Shadow");
     shadow.StretchToParent(-6, -14, -6, 2);
     Fill(shadow, style::kShadow, eng::ImageShape::RoundedRect, radius + 6, false);
-    Fill(Stretch(rt.gameObject(), "Body"), style::kCard, eng::ImageShape::RoundedRect, radius, false);
+    Fill(Stretch(rt.gameObject(), "Body"), style::kCard, eng::ImageShape::RoundedRect, radius,
+         false);
 }
 
 eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Color c,
-                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft, eng::FontStyle fontStyle = eng::FontStyle::Regular) {
+                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft,
+                 eng::FontStyle fontStyle = eng::FontStyle::Regular) {
     auto& t = rt.gameObject().AddComponent<eng::Text>();
     t.SetText(text);
     t.SetFontSize(size);
@@ -79,7 +82,8 @@ eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Co
     return t;
 }
 
-eng::Icon& IconIn(eng::GameObject& parent, const std::string& name, float size, Color c, float w, float h, float dx = 0) {
+eng::Icon& IconIn(eng::GameObject& parent, const std::string& name, float size, Color c, float w,
+                  float h, float dx = 0) {
     auto& rt = eng::AddUIObject(parent, "Icon");
     rt.SetSize({w, h});
     rt.SetAnchoredPosition({dx, 0});
@@ -91,8 +95,9 @@ eng::Icon& IconIn(eng::GameObject& parent, const std::string& name, float size, 
 }
 
 // A round icon button.
-eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const std::string& icon, float x, float y,
-                         float d, Color bg = style::kCard, Color fg = style::kInk) {
+eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
+                         float x, float y, float d, Color bg = style::kCard,
+                         Color fg = style::kInk) {
     auto& rt = Box(parent, name, x, y, d, d);
     if (bg == style::kCard) {
         auto& shadow = Stretch(rt.gameObject(), "Shadow");
@@ -107,29 +112,32 @@ eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const
 
 // A pill with an icon and a caption, the two centred together on one line.
 eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
-                        const std::string& caption, float x, float y, float w, float h, Color bg, Color fg,
-                        float textSize = 40) {
+                        const std::string& caption, float x, float y, float w, float h, Color bg,
+                        Color fg, float textSize = 40) {
     auto& rt = Box(parent, name, x, y, w, h);
     Fill(rt, bg, eng::ImageShape::RoundedRect, h / 2);
     auto& button = rt.gameObject().AddComponent<eng::Button>();
     const float iconSize = h * 0.46f, gap = h * 0.12f;
     // Bold Noto Sans runs at about 0.58 of its size a character.
-    const float textWidth = std::min(w - h * 0.5f - iconSize - gap, caption.size() * textSize * 0.58f);
+    const float textWidth =
+        std::min(w - h * 0.5f - iconSize - gap, caption.size() * textSize * 0.58f);
     const float left = (w - iconSize - gap - textWidth) / 2;
     auto& iconRt = Box(rt.gameObject(), "Icon", left, 0, iconSize, h);
     auto& glyph = iconRt.gameObject().AddComponent<eng::Icon>();
     glyph.SetName(icon);
     glyph.SetSize(iconSize);
     glyph.SetColor(fg);
-    auto& text = Box(rt.gameObject(), "Caption", left + iconSize + gap, 0, textWidth + h * 0.25f, h);
+    auto& text =
+        Box(rt.gameObject(), "Caption", left + iconSize + gap, 0, textWidth + h * 0.25f, h);
     Label(text, caption, textSize, fg, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold)
         .SetOverflow(eng::TextOverflow::Overflow);
     return button;
 }
 
 // A round button with its caption under it; the whole block takes the tap.
-eng::Button& CaptionedButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
-                             const std::string& caption, float x, float y) {
+eng::Button& CaptionedButton(eng::GameObject& parent, const std::string& name,
+                             const std::string& icon, const std::string& caption, float x,
+                             float y) {
     auto& rt = Box(parent, name, x, y, 200, 190);
     Fill(rt, Color::Clear());
     auto& button = rt.gameObject().AddComponent<eng::Button>();
@@ -149,7 +157,8 @@ eng::RectTransform& ScreenRoot(eng::GameObject& parent, const std::string& name)
 
 }  // namespace
 
-std::vector<std::shared_ptr<eng::Texture>> MakeSpinnerFrames(int size, int frames, const eng::Color& color) {
+std::vector<std::shared_ptr<eng::Texture>> MakeSpinnerFrames(int size, int frames,
+                                                             const eng::Color& color) {
     std::vector<std::shared_ptr<eng::Texture>> out;
     const int dots = std::max(frames, 1);
     const float c = size / 2.0f, ring = size * 0.34f, radius = size * 0.1f;
@@ -189,8 +198,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
 
     screen.btnBack = &RoundButton(g, "BtnBack", "arrow_back", 40, 40, 110);
     auto& titleRt = Box(g, "TxtTitle", 180, 40, 720, 110);
-    screen.txtTitle = &Label(titleRt, "", style::kTitleSize, style::kInk, eng::TextAlignment::MiddleCenter,
-                             eng::FontStyle::Bold);
+    screen.txtTitle = &Label(titleRt, "", style::kTitleSize, style::kInk,
+                             eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
     screen.txtTitle->SetOverflow(eng::TextOverflow::Overflow);
     screen.btnRestart = &RoundButton(g, "BtnRestart", "refresh", 930, 40, 110);
 
@@ -203,7 +212,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
         auto& icon = Box(placeholder.gameObject(), "IconBox", 0, 90, 360, 110);
         IconIn(icon.gameObject(), "auto_awesome", 96, style::kAccent, 360, 110);
         auto& hint = Box(placeholder.gameObject(), "Hint", 30, 210, 300, 110);
-        Label(hint, "Draw and watch your picture appear", 30, style::kMuted, eng::TextAlignment::TopCenter);
+        Label(hint, "Draw and watch your picture appear", 30, style::kMuted,
+              eng::TextAlignment::TopCenter);
     }
     auto& previewRt = Box(live.gameObject(), "PreviewImg", 20, 20, 360, 360);
     auto& preview = previewRt.gameObject().AddComponent<eng::RawImage>();
@@ -222,7 +232,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
         loop.listFrames = MakeSpinnerFrames(40, 8, Color::White());
         spinImg.SetSprite(loop.listFrames.front());
         auto& text = Box(badge.gameObject(), "Text", 58, 0, 170, 52);
-        Label(text, "Rendering", 28, Color::White(), eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+        Label(text, "Rendering", 28, Color::White(), eng::TextAlignment::MiddleLeft,
+              eng::FontStyle::Bold);
     }
     badge.gameObject().SetActive(false);
     screen.renderingIndicator = &badge.gameObject();
@@ -231,18 +242,21 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     auto& promptCard = Box(g, "PromptCard", 470, 180, 570, 400);
     Card(promptCard, 44);
     auto& caption = Box(promptCard.gameObject(), "Caption", 36, 26, 380, 50);
-    Label(caption, "Prompt", 30, style::kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
-    screen.btnPrompt = &RoundButton(promptCard.gameObject(), "BtnPrompt", "edit", 470, 20, 76, kItem, style::kInk);
+    Label(caption, "Prompt", 30, style::kMuted, eng::TextAlignment::MiddleLeft,
+          eng::FontStyle::Bold);
+    screen.btnPrompt =
+        &RoundButton(promptCard.gameObject(), "BtnPrompt", "edit", 470, 20, 76, kItem, style::kInk);
     auto& promptRt = Box(promptCard.gameObject(), "TxtPrompt", 36, 86, 500, 180);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
-    screen.btnPreview = &PillButton(promptCard.gameObject(), "BtnPreview", "visibility", "Preview", 30, 290, 250, 84,
-                                    kItem, style::kInk, 32);
-    screen.btnChangeBgColor = &PillButton(promptCard.gameObject(), "BtnChangeBgColor", "format_color_fill", "Canvas",
-                                          296, 290, 244, 84, kItem, style::kInk, 32);
+    screen.btnPreview = &PillButton(promptCard.gameObject(), "BtnPreview", "visibility", "Preview",
+                                    30, 290, 250, 84, kItem, style::kInk, 32);
+    screen.btnChangeBgColor =
+        &PillButton(promptCard.gameObject(), "BtnChangeBgColor", "format_color_fill", "Canvas", 296,
+                    290, 244, 84, kItem, style::kInk, 32);
 
     // Undo, redo and finish, above the canvas.
-    auto makeUndo = [&](const std::string& name, const std::string& icon, float x, eng::GameObject*& on,
-                        eng::GameObject*& off) -> eng::Button& {
+    auto makeUndo = [&](const std::string& name, const std::string& icon, float x,
+                        eng::GameObject*& on, eng::GameObject*& off) -> eng::Button& {
         auto& b = RoundButton(g, name, icon, x, 600, 96, style::kCard, style::kInk);
         auto& onRt = Stretch(b.gameObject(), "Enable");
         IconIn(onRt.gameObject(), icon, 48, style::kAccent, 96, 96);
@@ -256,7 +270,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     };
     screen.btnUndo = &makeUndo("BtnUndo", "undo", 60, screen.enableUndo, screen.disableUndo);
     screen.btnRedo = &makeUndo("BtnRedo", "redo", 180, screen.enableRedo, screen.disableRedo);
-    screen.btnCompleted = &PillButton(g, "BtnCompleted", "check", "Finish", 700, 600, 320, 96, style::kAccent, kOnAccent);
+    screen.btnCompleted = &PillButton(g, "BtnCompleted", "check", "Finish", 700, 600, 320, 96,
+                                      style::kAccent, kOnAccent);
 
     // Test switches of the debug build: present, never shown.
     auto& debug = Box(g, "DebugButtons", 0, 0, 10, 10);
@@ -288,7 +303,8 @@ ScreenResult& BuildScreenResult(eng::GameObject& parent) {
     auto& g = root.gameObject();
 
     auto& titleRt = Box(g, "Title", 60, 50, 960, 110);
-    Label(titleRt, "Your picture", style::kTitleSize, style::kInk, eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
+    Label(titleRt, "Your picture", style::kTitleSize, style::kInk, eng::TextAlignment::MiddleCenter,
+          eng::FontStyle::Bold);
 
     auto& card = Box(g, "PictureCard", 60, 190, 960, 960);
     Card(card, 56);
@@ -299,24 +315,29 @@ ScreenResult& BuildScreenResult(eng::GameObject& parent) {
     screen.imgResult = &img;
 
     // The recap buttons sit on the picture's lower edge; one of the two shows at a time.
-    screen.btnRecapVideoRA = &PillButton(card.gameObject(), "BtnRecapVideoRA", "play_arrow", "Watch recap", 290, 820,
-                                         380, 96, kBadge, Color::White(), 36);
+    screen.btnRecapVideoRA =
+        &PillButton(card.gameObject(), "BtnRecapVideoRA", "play_arrow", "Watch recap", 290, 820,
+                    380, 96, kBadge, Color::White(), 36);
     screen.btnReplayLiveRecap =
-        &PillButton(card.gameObject(), "BtnReplayLiveRecap", "refresh", "Replay", 330, 820, 300, 96, kBadge, Color::White(), 36);
+        &PillButton(card.gameObject(), "BtnReplayLiveRecap", "refresh", "Replay", 330, 820, 300, 96,
+                    kBadge, Color::White(), 36);
 
     auto& promptCard = Box(g, "PromptCard", 60, 1190, 960, 220);
     Card(promptCard, 44);
     auto& caption = Box(promptCard.gameObject(), "Caption", 40, 24, 600, 50);
-    Label(caption, "Prompt", 30, style::kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+    Label(caption, "Prompt", 30, style::kMuted, eng::TextAlignment::MiddleLeft,
+          eng::FontStyle::Bold);
     auto& promptRt = Box(promptCard.gameObject(), "TxtPrompt", 40, 78, 880, 126);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
 
     auto& actions = Box(g, "Actions", 60, 1440, 960, 200);
-    screen.btnSaveToDevice = &CaptionedButton(actions.gameObject(), "BtnSaveToDevice", "save", "Save", 60, 0);
+    screen.btnSaveToDevice =
+        &CaptionedButton(actions.gameObject(), "BtnSaveToDevice", "save", "Save", 60, 0);
     screen.btnShare = &CaptionedButton(actions.gameObject(), "BtnShare", "share", "Share", 380, 0);
     screen.btnEdit = &CaptionedButton(actions.gameObject(), "BtnEdit", "edit", "Edit", 700, 0);
 
-    screen.btnNext = &PillButton(g, "BtnNext", "home", "Back to home", 190, 1700, 700, 120, style::kAccent, kOnAccent, 44);
+    screen.btnNext = &PillButton(g, "BtnNext", "home", "Back to home", 190, 1700, 700, 120,
+                                 style::kAccent, kOnAccent, 44);
 
     root.gameObject().SetActive(false);
     return screen;

@@ -37,6 +37,7 @@ struct PlayObjects {
 PlayObjects BuildPlayObjects(eng::GameObject& parent);
 
 // Frames of a small turning spinner (dots on a ring, one brighter each frame), for LoopFrames.
-std::vector<std::shared_ptr<eng::Texture>> MakeSpinnerFrames(int size, int frames, const eng::Color& color);
+std::vector<std::shared_ptr<eng::Texture>> MakeSpinnerFrames(int size, int frames,
+                                                             const eng::Color& color);
 
 }  // namespace Qor

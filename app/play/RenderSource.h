@@ -16,7 +16,8 @@ class IRenderSource {
 public:
     virtual ~IRenderSource() = default;
     // The generation body is built from the session at the moment of the call.
-    virtual eng::Promise<std::optional<GenImageResponse>> GenerateImage(bool isNeedLoading, bool isCompleteImage) = 0;
+    virtual eng::Promise<std::optional<GenImageResponse>> GenerateImage(bool isNeedLoading,
+                                                                        bool isCompleteImage) = 0;
     virtual eng::Promise<std::optional<GetImagePreviewResponse>> GetImagePreview(int level) = 0;
 };
 
@@ -24,7 +25,8 @@ public:
 // no NetworkGroup in the scene.
 class NetworkRenderSource final : public IRenderSource {
 public:
-    eng::Promise<std::optional<GenImageResponse>> GenerateImage(bool isNeedLoading, bool isCompleteImage) override;
+    eng::Promise<std::optional<GenImageResponse>> GenerateImage(bool isNeedLoading,
+                                                                bool isCompleteImage) override;
     eng::Promise<std::optional<GetImagePreviewResponse>> GetImagePreview(int level) override;
 };
 

@@ -83,7 +83,8 @@ private:
 ScreenInGame2::TextureRef LoadPictureFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     auto decoded = eng::DecodeImage(bytes);
     return decoded ? std::move(decoded).ToTexture() : nullptr;
 }
@@ -102,9 +103,13 @@ void ScreenInGame2::Awake() {
     if (auto* picker = Pool::Find<PopupChooseColor>()) picker->SetDrawScreen(this, this);
 }
 
-void ScreenInGame2::Start() { WireButtons(); }
+void ScreenInGame2::Start() {
+    WireButtons();
+}
 
-void ScreenInGame2::OnDisable() { KillGen(); }
+void ScreenInGame2::OnDisable() {
+    KillGen();
+}
 
 void ScreenInGame2::Update() {
     if (btnCompleted) btnCompleted->SetInteractable(m_IsChangeImagePreview);
@@ -188,8 +193,9 @@ ScreenInGame2::TextureRef ScreenInGame2::TutorialBackground() {
     auto* config = Pool::Find<GameConfig>();
     if (!config || config->tutTexture.empty()) return nullptr;
     m_TutTexture = LoadPictureFile(config->TutTexturePath());
-    if (!m_TutTexture) eng::Log::Warning("ScreenInGame2: the tutorial background does not load: " +
-                                         config->TutTexturePath().string());
+    if (!m_TutTexture)
+        eng::Log::Warning("ScreenInGame2: the tutorial background does not load: " +
+                          config->TutTexturePath().string());
     return m_TutTexture;
 }
 
@@ -234,7 +240,8 @@ void ScreenInGame2::KillGen() {
 void ScreenInGame2::OnDragRender() {
     KillGen();
     eng::Tweens()
-        .RepeatingCall(Game()->timeDelayRequestRender, [this] { RepeatGen(); }, eng::FirstCall::Immediately)
+        .RepeatingCall(
+            Game()->timeDelayRequestRender, [this] { RepeatGen(); }, eng::FirstCall::Immediately)
         .SetId(TIMER_ON_DRAG)
         .SetLink(LifeToken());
 }
@@ -248,10 +255,13 @@ void ScreenInGame2::CheckRenImg() {
         .SetLink(LifeToken());
 }
 
-void ScreenInGame2::RepeatGen() { (void)Renimg(false, false, false); }
+void ScreenInGame2::RepeatGen() {
+    (void)Renimg(false, false, false);
+}
 
 bool ScreenInGame2::IsCancelRender(int64_t renderId) {
-    return std::find(m_ListRenderRunning.begin(), m_ListRenderRunning.end(), renderId) == m_ListRenderRunning.end();
+    return std::find(m_ListRenderRunning.begin(), m_ListRenderRunning.end(), renderId) ==
+           m_ListRenderRunning.end();
 }
 
 // ---- one render ----
@@ -266,7 +276,8 @@ eng::Task<bool> ScreenInGame2::RenderRoutine(bool isLoading, bool isCompleted, b
 
     // Ticks of the local clock; two renders of one tick still get distinct ids.
     int64_t renderId = LocalTicks::Now();
-    if (!m_ListRenderRunning.empty() && renderId <= m_ListRenderRunning.back()) renderId = m_ListRenderRunning.back() + 1;
+    if (!m_ListRenderRunning.empty() && renderId <= m_ListRenderRunning.back())
+        renderId = m_ListRenderRunning.back() + 1;
     m_ListRenderRunning.push_back(renderId);
     const uint64_t serial = ++m_RenderSerial;
 
@@ -300,7 +311,8 @@ eng::Task<bool> ScreenInGame2::RenderRoutine(bool isLoading, bool isCompleted, b
     m_InFlight.insert(renderId);
     TextureRef picture;
     try {
-        eng::Task<TextureRef> work = isPreview ? LoadPreviewPicture() : GeneratePicture(isLoading, isCompleted, &id);
+        eng::Task<TextureRef> work =
+            isPreview ? LoadPreviewPicture() : GeneratePicture(isLoading, isCompleted, &id);
         picture = co_await std::move(work);
     } catch (const eng::RejectedError& e) {
         eng::Log::Warning("ScreenInGame2: render failed: " + e.reason().message);
@@ -353,7 +365,8 @@ eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::LoadPreviewPicture() {
     co_return texture;
 }
 
-eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(bool isLoading, bool isCompleted, int* id) {
+eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(bool isLoading,
+                                                                    bool isCompleted, int* id) {
     // Every request of this screen is a complete generation, live ones included.
     auto request = Source().GenerateImage(isLoading, true);
     auto answer = co_await std::move(request);
@@ -403,7 +416,8 @@ void ScreenInGame2::NotifyRenderFailed() {
 void ScreenInGame2::UpdateDescription() {
     if (!txtPrompt) return;
     txtPrompt->SetText(Game()->currentDescription.value_or(""));
-    txtPrompt->SetAlignment(Game()->isPlayCustomLevel ? eng::TextAlignment::TopLeft : eng::TextAlignment::TopJustified);
+    txtPrompt->SetAlignment(Game()->isPlayCustomLevel ? eng::TextAlignment::TopLeft
+                                                      : eng::TextAlignment::TopJustified);
 }
 
 void ScreenInGame2::SetColorBackground() {

@@ -135,8 +135,8 @@ private:
     bool m_IsDrawing = false;
     bool m_IsChangeImagePreview = false;
     bool m_IsScale = false;
-    uint64_t m_RenderSerial = 0;  // order in which renders were started
-    uint64_t m_ShownSerial = 0;   // serial of the picture on show
+    uint64_t m_RenderSerial = 0;   // order in which renders were started
+    uint64_t m_ShownSerial = 0;    // serial of the picture on show
     std::set<int64_t> m_InFlight;  // ids awaiting an answer
     std::shared_ptr<IRenderSource> m_Source;
     TextureRef m_TutTexture;

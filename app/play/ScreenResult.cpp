@@ -65,7 +65,9 @@ void ScreenResult::OnEnable() {
 
 // The routine would stop with the object anyway; the flag must not stay set, or the replay
 // button would ignore every press from then on.
-void ScreenResult::OnDisable() { StopRecap(); }
+void ScreenResult::OnDisable() {
+    StopRecap();
+}
 
 void ScreenResult::Show() {
     PushPlayEvent(PlayEvent::LevelCompleted);
@@ -143,23 +145,28 @@ eng::Task<void> ScreenResult::IELiveRecap() {
     const float pause = eng::Application::Current()->time().deltaTime;
 
     if (!recap || !recap->CanShowLiveRecap()) {
-        eng::Log::Error("render count smaller than live config min_recap_frames \nrender count: " + std::to_string(n) +
-                        "\nmin_recap_frames: " + std::to_string(settings ? settings->min_recap_frames : 0));
+        eng::Log::Error("render count smaller than live config min_recap_frames \nrender count: " +
+                        std::to_string(n) + "\nmin_recap_frames: " +
+                        std::to_string(settings ? settings->min_recap_frames : 0));
         _isPlayingLiveRecap = false;
         co_return;
     }
 
     // A snapshot: the timeline may be emptied (home button) while the recap plays.
-    std::vector<LiveRecapController::Frame> frames(recap->RenderTimeline.begin(), recap->RenderTimeline.end());
+    std::vector<LiveRecapController::Frame> frames(recap->RenderTimeline.begin(),
+                                                   recap->RenderTimeline.end());
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         if (auto* lerp = TextureLerpOperator::Instance) {
             eng::WeakRef<ScreenResult> self(this);
-            m_Fade = lerp->StartLerp(frames[i], frames[i + 1], d, [self](const std::shared_ptr<eng::Texture>& tex) {
-                if (auto* screen = self.Get()) screen->RenderTimeLineCallBack(tex);
-            });
+            m_Fade = lerp->StartLerp(frames[i], frames[i + 1], d,
+                                     [self](const std::shared_ptr<eng::Texture>& tex) {
+                                         if (auto* screen = self.Get())
+                                             screen->RenderTimeLineCallBack(tex);
+                                     });
             ++m_FadesStarted;
         } else {
-            eng::Log::Error("ScreenResult: no TextureLerpOperator in the scene; the recap shows no fades");
+            eng::Log::Error(
+                "ScreenResult: no TextureLerpOperator in the scene; the recap shows no fades");
         }
         co_await eng::WaitSeconds(d);
         co_await eng::WaitSeconds(pause);

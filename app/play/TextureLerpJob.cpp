@@ -10,7 +10,8 @@ namespace Qor {
 static_assert(sizeof(eng::Color) == 4 * sizeof(float) && std::is_standard_layout_v<eng::Color>,
               "the blend walks pixels as flat floats");
 
-FadePixels::FadePixels(size_t count) : pixels_(count ? std::make_unique<eng::Color[]>(count) : nullptr), count_(count) {
+FadePixels::FadePixels(size_t count)
+    : pixels_(count ? std::make_unique<eng::Color[]>(count) : nullptr), count_(count) {
     for (size_t i = 0; i < count; ++i) pixels_[i] = eng::Color::Clear();
 }
 
@@ -20,7 +21,8 @@ void FadePixels::Release() {
 }
 
 FadePixels FadePixels::FromTexture(const eng::Texture& texture) {
-    const size_t count = static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height());
+    const size_t count =
+        static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height());
     FadePixels out(count);
     const uint8_t* src = texture.data();
     constexpr float kScale = 1.0f / 255.0f;
@@ -28,14 +30,17 @@ FadePixels FadePixels::FromTexture(const eng::Texture& texture) {
         for (size_t i = 0; i < count; ++i, src += 4)
             out.pixels_[i] = {src[0] * kScale, src[1] * kScale, src[2] * kScale, src[3] * kScale};
     } else {
-        for (size_t i = 0; i < count; ++i, src += 3) out.pixels_[i] = {src[0] * kScale, src[1] * kScale, src[2] * kScale, 1};
+        for (size_t i = 0; i < count; ++i, src += 3)
+            out.pixels_[i] = {src[0] * kScale, src[1] * kScale, src[2] * kScale, 1};
     }
     return out;
 }
 
 void FadePixels::CopyTo(eng::Texture& texture, eng::JobPool* pool) const {
-    const size_t count = static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height());
-    assert(count == count_ && "FadePixels::CopyTo: the texture must have as many texels as the array");
+    const size_t count =
+        static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height());
+    assert(count == count_ &&
+           "FadePixels::CopyTo: the texture must have as many texels as the array");
     if (count != count_ || count == 0) return;
     const int bpp = eng::BytesPerPixel(texture.format());
     uint8_t* dst = texture.data();
@@ -75,9 +80,9 @@ void TextureLerpJob::ExecuteRange(size_t begin, size_t end) const {
 
 void TextureLerpJob::Schedule(size_t count, eng::JobPool* pool) const {
     const TextureLerpJob job = *this;
-    (pool ? *pool : eng::JobPool::Shared()).ParallelFor(count, kBatchSize, [&job](size_t begin, size_t end) {
-        job.ExecuteRange(begin, end);
-    });
+    (pool ? *pool : eng::JobPool::Shared())
+        .ParallelFor(count, kBatchSize,
+                     [&job](size_t begin, size_t end) { job.ExecuteRange(begin, end); });
 }
 
 }  // namespace Qor

@@ -26,9 +26,11 @@ std::shared_ptr<eng::Texture> Resample(const eng::Texture& src, int width, int h
     auto out = eng::Texture::Create(width, height, eng::PixelFormat::RGBA8);
     const int bpp = eng::BytesPerPixel(src.format());
     for (int y = 0; y < height; ++y) {
-        const int sy = std::min(src.height() - 1, static_cast<int>(static_cast<int64_t>(y) * src.height() / height));
+        const int sy = std::min(src.height() - 1,
+                                static_cast<int>(static_cast<int64_t>(y) * src.height() / height));
         for (int x = 0; x < width; ++x) {
-            const int sx = std::min(src.width() - 1, static_cast<int>(static_cast<int64_t>(x) * src.width() / width));
+            const int sx = std::min(
+                src.width() - 1, static_cast<int>(static_cast<int64_t>(x) * src.width() / width));
             const uint8_t* s = src.data() + (static_cast<size_t>(sy) * src.width() + sx) * bpp;
             uint8_t* d = out->data() + (static_cast<size_t>(y) * width + x) * 4;
             d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = bpp == 4 ? s[3] : 255;
@@ -39,7 +41,9 @@ std::shared_ptr<eng::Texture> Resample(const eng::Texture& src, int width, int h
 
 }  // namespace
 
-void TextureLerpOperator::Start() { Instance = this; }
+void TextureLerpOperator::Start() {
+    Instance = this;
+}
 
 void TextureLerpOperator::OnDestroy() {
     if (Instance == this) Instance = nullptr;
@@ -48,23 +52,27 @@ void TextureLerpOperator::OnDestroy() {
     DestroyTexture(_resultTexture);
 }
 
-TextureLerpOperator::TextureRef TextureLerpOperator::Decode(const std::vector<uint8_t>& bytes, const char* which) {
+TextureLerpOperator::TextureRef TextureLerpOperator::Decode(const std::vector<uint8_t>& bytes,
+                                                            const char* which) {
     auto decoded = eng::DecodeImage(bytes, eng::PixelFormat::RGBA8);
     if (!decoded) {
-        eng::Log::Warning(std::string("TextureLerpOperator: the ") + which + " picture does not decode: " +
-                          decoded.error);
+        eng::Log::Warning(std::string("TextureLerpOperator: the ") + which +
+                          " picture does not decode: " + decoded.error);
         return nullptr;
     }
     return std::move(decoded).ToTexture();
 }
 
-eng::RoutineHandle TextureLerpOperator::StartLerp(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo,
-                                                  float duration, StepSink onStep) {
-    return eng::StartRoutine(*this, ScheduleLerpJob(std::move(byteFrom), std::move(byteTo), duration, std::move(onStep)));
+eng::RoutineHandle TextureLerpOperator::StartLerp(std::vector<uint8_t> byteFrom,
+                                                  std::vector<uint8_t> byteTo, float duration,
+                                                  StepSink onStep) {
+    return eng::StartRoutine(*this, ScheduleLerpJob(std::move(byteFrom), std::move(byteTo),
+                                                    duration, std::move(onStep)));
 }
 
-eng::Task<void> TextureLerpOperator::ScheduleLerpJob(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo,
-                                                     float duration, StepSink onStep) {
+eng::Task<void> TextureLerpOperator::ScheduleLerpJob(std::vector<uint8_t> byteFrom,
+                                                     std::vector<uint8_t> byteTo, float duration,
+                                                     StepSink onStep) {
     if (!onStep) onStep = stepSink_;
     auto from = Decode(byteFrom, "first");
     auto to = from ? Decode(byteTo, "second") : nullptr;
@@ -81,7 +89,8 @@ eng::Task<void> TextureLerpOperator::ScheduleLerpJob(std::vector<uint8_t> byteFr
     if (!_resultTexture || _resultTexture->width() != _fromTexture->width() ||
         _resultTexture->height() != _fromTexture->height()) {
         DestroyTexture(_resultTexture);
-        _resultTexture = eng::Texture::Create(_fromTexture->width(), _fromTexture->height(), eng::PixelFormat::RGBA8);
+        _resultTexture = eng::Texture::Create(_fromTexture->width(), _fromTexture->height(),
+                                              eng::PixelFormat::RGBA8);
     }
 
     // Per fade, not per frame: the arrays live until the fade ends (or its routine is stopped).

@@ -42,10 +42,10 @@ public:
     // A picture that does not decode ends the fade at once (logged). Pictures of another size
     // than the result texture remake it at the new size; a second picture of another size than
     // the first is resampled to the first's size.
-    eng::Task<void> ScheduleLerpJob(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo, float duration,
-                                    StepSink onStep = {});
-    eng::RoutineHandle StartLerp(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo, float duration,
-                                 StepSink onStep = {});
+    eng::Task<void> ScheduleLerpJob(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo,
+                                    float duration, StepSink onStep = {});
+    eng::RoutineHandle StartLerp(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo,
+                                 float duration, StepSink onStep = {});
 
     void SetStepSink(StepSink sink) { stepSink_ = std::move(sink); }
     // Tests and benchmarks run the blend on a pool of their own; null: the shared pool.

@@ -17,8 +17,8 @@
 #include "app/backend/NetworkGroup.h"
 #include "app/backend/NetworkObjects.h"
 #include "app/core/EventController.h"
-#include "app/core/settings/DataDirectory.h"
 #include "app/core/config/GameConfig.h"
+#include "app/core/settings/DataDirectory.h"
 #include "app/drawing/DrawCanvas.h"
 #include "app/drawing/DrawingLayout.h"
 #include "app/play/LiveRecapController.h"
@@ -51,10 +51,10 @@ namespace playtest {
 class ScriptedSource : public Qor::IRenderSource {
 public:
     struct Request {
-        double time = 0;         // unscaled seconds when it was sent
+        double time = 0;  // unscaled seconds when it was sent
         bool isNeedLoading = false;
         bool isCompleteImage = false;
-        std::string image;       // Game.currentImageBase64 at the moment of the call
+        std::string image;  // Game.currentImageBase64 at the moment of the call
         eng::Resolver<std::optional<Qor::GenImageResponse>> resolver;
     };
     struct PreviewRequest {
@@ -62,15 +62,17 @@ public:
         eng::Resolver<std::optional<Qor::GetImagePreviewResponse>> resolver;
     };
 
-    eng::Promise<std::optional<Qor::GenImageResponse>> GenerateImage(bool isNeedLoading, bool isCompleteImage) override {
+    eng::Promise<std::optional<Qor::GenImageResponse>> GenerateImage(
+        bool isNeedLoading, bool isCompleteImage) override {
         auto [promise, resolver] = eng::Promise<std::optional<Qor::GenImageResponse>>::Create();
         auto* game = Qor::Pool::Get<Qor::Game>();
-        requests.push_back({eng::Application::Current()->time().unscaledTime, isNeedLoading, isCompleteImage,
-                            game->currentImageBase64.value_or(""), resolver});
+        requests.push_back({eng::Application::Current()->time().unscaledTime, isNeedLoading,
+                            isCompleteImage, game->currentImageBase64.value_or(""), resolver});
         return std::move(promise);
     }
     eng::Promise<std::optional<Qor::GetImagePreviewResponse>> GetImagePreview(int level) override {
-        auto [promise, resolver] = eng::Promise<std::optional<Qor::GetImagePreviewResponse>>::Create();
+        auto [promise, resolver] =
+            eng::Promise<std::optional<Qor::GetImagePreviewResponse>>::Create();
         previews.push_back({level, resolver});
         return std::move(promise);
     }
@@ -126,7 +128,8 @@ protected:
         player().isCompleteTut = true;
         player().level = 3;
         dataDir = std::filesystem::temp_directory_path() /
-                  ("sb-play-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("sb-play-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dataDir);
         Qor::DataDirectory::SetCurrent(dataDir);
         Qor::Utilities::SetNotifier([this](const std::string& text) { notices.push_back(text); });
@@ -147,7 +150,8 @@ protected:
             Qor::BuildColorPicker(groupRt.gameObject());
             loading = &Qor::UIFactory::BuildPopupLoading(groupRt.gameObject());
             toasts = &Qor::UIFactory::BuildToastGroup(canvas.gameObject());
-            if (withNetwork) network = &Qor::BuildNetworkObjects(s.CreateObject("Net"), canvas.gameObject());
+            if (withNetwork)
+                network = &Qor::BuildNetworkObjects(s.CreateObject("Net"), canvas.gameObject());
             auto objects = Qor::BuildPlayObjects(s.CreateObject("Play"));
             recap = objects.recap;
             lerp = objects.lerp;
@@ -188,7 +192,8 @@ protected:
     // Answers the opening preview request (a catalogue level) with a picture.
     void AnswerOpeningPreview() {
         ASSERT_EQ(source->previews.size(), 1u);
-        source->previews[0].resolver.Resolve(std::optional(ScriptedSource::Preview(SolidPng(16, 16, 9, 9, 9), player().level)));
+        source->previews[0].resolver.Resolve(
+            std::optional(ScriptedSource::Preview(SolidPng(16, 16, 9, 9, 9), player().level)));
         Seconds(0.5);  // the loading popup's hide effect, which still takes the pointer
     }
 

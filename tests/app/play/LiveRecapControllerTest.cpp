@@ -12,10 +12,13 @@ using Qor::LiveRecapController;
 class LiveRecapControllerTest : public playtest::PlayTest {
 protected:
     LiveRecapControllerTest() {
-        app.scene().Load([this](eng::Scene& s) { recap = &s.CreateObject("Recap").AddComponent<LiveRecapController>(); });
+        app.scene().Load([this](eng::Scene& s) {
+            recap = &s.CreateObject("Recap").AddComponent<LiveRecapController>();
+        });
     }
     void Settings(int maxFrames, int minFrames, int recapTime = 5) {
-        Qor::Pool::Get<Qor::Game>()->LiveVideoConfig = Qor::LiveVideoConfig{recapTime, maxFrames, minFrames};
+        Qor::Pool::Get<Qor::Game>()->LiveVideoConfig =
+            Qor::LiveVideoConfig{recapTime, maxFrames, minFrames};
     }
     // Frame i is the single byte i, so the survivors can be named.
     void AddFrames(int count) {
@@ -44,7 +47,8 @@ TEST_F(LiveRecapControllerTest, TimelineKeepsTheNewestMaxPlusOneFrames) {
         int maxFrames, added, expectedCount, expectedOldest;
     };
     const Case cases[] = {
-        {10, 15, 11, 4}, {10, 11, 11, 0}, {10, 12, 11, 1}, {10, 3, 3, 0}, {1, 5, 2, 3}, {0, 4, 1, 3},
+        {10, 15, 11, 4}, {10, 11, 11, 0}, {10, 12, 11, 1},
+        {10, 3, 3, 0},   {1, 5, 2, 3},    {0, 4, 1, 3},
     };
     for (const auto& c : cases) {
         recap->Clear();
@@ -52,7 +56,8 @@ TEST_F(LiveRecapControllerTest, TimelineKeepsTheNewestMaxPlusOneFrames) {
         Settings(c.maxFrames, 1);
         AddFrames(c.added);
         auto held = Held();
-        ASSERT_EQ(recap->GetFrameCount(), c.expectedCount) << "max " << c.maxFrames << " added " << c.added;
+        ASSERT_EQ(recap->GetFrameCount(), c.expectedCount)
+            << "max " << c.maxFrames << " added " << c.added;
         EXPECT_EQ(held.front(), c.expectedOldest) << "max " << c.maxFrames << " added " << c.added;
         EXPECT_EQ(held.back(), c.added - 1);
         EXPECT_TRUE(std::is_sorted(held.begin(), held.end()));
@@ -71,13 +76,14 @@ TEST_F(LiveRecapControllerTest, RecapIsOfferedFromMinFrames) {
         int minFrames, frames;
         bool offered;
     };
-    const Case cases[] = {{3, 2, false}, {3, 3, true}, {3, 4, true}, {1, 1, true}, {0, 0, false}, {-2, 0, false},
-                          {0, 1, true}};
+    const Case cases[] = {{3, 2, false}, {3, 3, true},   {3, 4, true}, {1, 1, true},
+                          {0, 0, false}, {-2, 0, false}, {0, 1, true}};
     for (const auto& c : cases) {
         recap->Clear();
         Settings(10, c.minFrames);
         AddFrames(c.frames);
-        EXPECT_EQ(recap->CanShowLiveRecap(), c.offered) << "min " << c.minFrames << " frames " << c.frames;
+        EXPECT_EQ(recap->CanShowLiveRecap(), c.offered)
+            << "min " << c.minFrames << " frames " << c.frames;
     }
 }
 

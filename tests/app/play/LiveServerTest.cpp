@@ -26,7 +26,8 @@ protected:
         recorder = std::make_unique<playtest::LogRecorder>();
         ASSERT_NE(network, nullptr);
         bool loggedIn = false;
-        network->Login().Then([&] { loggedIn = true; }, [&](const eng::Rejection&) { loggedIn = true; });
+        network->Login().Then([&] { loggedIn = true; },
+                              [&](const eng::Rejection&) { loggedIn = true; });
         ASSERT_TRUE(Until([&] { return loggedIn; }));
         ASSERT_TRUE(game().IsLoginSuccess()) << "login against the test server: " << Lines();
         player().level = 1;
@@ -43,7 +44,8 @@ protected:
     bool Until(F&& done, int maxFrames = 2000) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
             app->Step();
-            if (eng::HttpClient::Shared().InFlight() > 0) eng::HttpClient::Shared().WaitForActivity(5);
+            if (eng::HttpClient::Shared().InFlight() > 0)
+                eng::HttpClient::Shared().WaitForActivity(5);
         }
         return done();
     }
@@ -57,7 +59,8 @@ protected:
         std::vector<std::string> out;
         bool next = false;
         for (auto& [level, line] : recorder->lines) {
-            if (line.rfind("RequestPost: ", 0) == 0) next = line.find("/api/image/generate/v1") != std::string::npos;
+            if (line.rfind("RequestPost: ", 0) == 0)
+                next = line.find("/api/image/generate/v1") != std::string::npos;
             if (next && line.rfind("BodyJson: ", 0) == 0) {
                 auto body = nlohmann::json::parse(line.substr(10), nullptr, false);
                 out.push_back(body.is_object() ? body.value("generateType", "?") : "?");
@@ -73,14 +76,18 @@ protected:
 
 TEST_F(LiveServerTest, DrawingShowsLivePicturesAndFinishingShowsTheFinalOne) {
     StartLevel();
-    ASSERT_TRUE(Until([&] { return inGame->previewImg->texture() != nullptr; })) << "the level's preview picture";
-    EXPECT_TRUE(std::filesystem::exists(Qor::Utilities::GetImgPath(1, Qor::PathType::Preview))) << "stored for next time";
+    ASSERT_TRUE(Until([&] { return inGame->previewImg->texture() != nullptr; }))
+        << "the level's preview picture";
+    EXPECT_TRUE(std::filesystem::exists(Qor::Utilities::GetImgPath(1, Qor::PathType::Preview)))
+        << "stored for next time";
     EXPECT_FALSE(inGame->isChangeImagePreview());
     EXPECT_EQ(loading->countShow(), 0);
     Seconds(0.5);  // the loading popup's hide effect
 
     Stroke(0.8);
-    ASSERT_TRUE(Until([&] { return inGame->isChangeImagePreview() && inGame->rendersAwaited() == 0; })) << Lines();
+    ASSERT_TRUE(Until([&] {
+        return inGame->isChangeImagePreview() && inGame->rendersAwaited() == 0;
+    })) << Lines();
     auto live = game().aiTexture;
     ASSERT_TRUE(live);
     EXPECT_EQ(inGame->previewImg->texture(), live);
@@ -89,7 +96,8 @@ TEST_F(LiveServerTest, DrawingShowsLivePicturesAndFinishingShowsTheFinalOne) {
     EXPECT_GT(game().imgId, 0);
 
     Tap(inGame->btnCompleted);
-    ASSERT_TRUE(Until([&] { return result->IsShow(); })) << "the result screen opens with the final picture";
+    ASSERT_TRUE(Until([&] { return result->IsShow(); }))
+        << "the result screen opens with the final picture";
     EXPECT_NE(game().aiTexture, live);
     EXPECT_EQ(result->imgResult->texture(), game().aiTexture);
     EXPECT_EQ(loading->countShow(), 0);
@@ -99,10 +107,12 @@ TEST_F(LiveServerTest, DrawingShowsLivePicturesAndFinishingShowsTheFinalOne) {
     for (auto& t : types) EXPECT_EQ(t, "complete_generate");
 
     // A second start of the same level takes the stored preview: no request for it.
-    const int previewsBefore = recorder->Count(eng::LogLevel::Info, "RequestGet: " + server.baseUrl() + "/api");
+    const int previewsBefore =
+        recorder->Count(eng::LogLevel::Info, "RequestGet: " + server.baseUrl() + "/api");
     StartLevel();
     ASSERT_TRUE(Until([&] { return inGame->previewImg->texture() != nullptr; }, 50));
-    EXPECT_EQ(recorder->Count(eng::LogLevel::Info, "RequestGet: " + server.baseUrl() + "/api"), previewsBefore);
+    EXPECT_EQ(recorder->Count(eng::LogLevel::Info, "RequestGet: " + server.baseUrl() + "/api"),
+              previewsBefore);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/drawing/DrawTool.h"
 #include "engine/graphics/PngWriter.h"
 #include "engine/platform/sdl/SdlFontBackend.h"
 #include "engine/platform/sdl/SdlRenderDevice.h"
 #include "engine/render/UIRenderer.h"
-#include "app/drawing/DrawTool.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
@@ -41,20 +41,23 @@ protected:
         if (const char* dir = std::getenv("SB_SCREENSHOT_DIR")) {
             auto png = eng::EncodePng(*frame);
             std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+                .write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
         }
         return frame;
     }
     static eng::Rect On(eng::Component* c) { return eng::GetRect(c->gameObject())->ScreenRect(); }
     static bool Inside(const eng::Rect& r) {
-        return r.x >= 0 && r.y >= 0 && r.xMax() <= 1080 && r.yMax() <= 1920 && r.width > 0 && r.height > 0;
+        return r.x >= 0 && r.y >= 0 && r.xMax() <= 1080 && r.yMax() <= 1920 && r.width > 0 &&
+               r.height > 0;
     }
     static bool Overlap(const eng::Rect& a, const eng::Rect& b) {
         return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
     }
     // Colour of the frame (540 x 960) at a canvas point.
     static eng::Color At(const std::shared_ptr<eng::Texture>& f, eng::Vector2 canvasPoint) {
-        return f->GetPixel(static_cast<int>(canvasPoint.x / 2), static_cast<int>(canvasPoint.y / 2));
+        return f->GetPixel(static_cast<int>(canvasPoint.x / 2),
+                           static_cast<int>(canvasPoint.y / 2));
     }
 
     std::unique_ptr<eng::SdlFontBackend> fonts;
@@ -68,9 +71,14 @@ TEST_F(PlayLayoutTest, InGameScreenPutsEverythingOnTheCanvasWithoutOverlaps) {
     Render("ingame-start");
 
     std::vector<std::pair<const char*, eng::Button*>> buttons = {
-        {"back", inGame->btnBack},         {"restart", inGame->btnRestart},   {"preview", inGame->btnPreview},
-        {"undo", inGame->btnUndo},         {"redo", inGame->btnRedo},         {"completed", inGame->btnCompleted},
-        {"background", inGame->btnChangeBgColor}, {"prompt", inGame->btnPrompt},
+        {"back", inGame->btnBack},
+        {"restart", inGame->btnRestart},
+        {"preview", inGame->btnPreview},
+        {"undo", inGame->btnUndo},
+        {"redo", inGame->btnRedo},
+        {"completed", inGame->btnCompleted},
+        {"background", inGame->btnChangeBgColor},
+        {"prompt", inGame->btnPrompt},
     };
     for (auto& [name, b] : buttons) {
         EXPECT_TRUE(Inside(On(b))) << name;
@@ -78,7 +86,8 @@ TEST_F(PlayLayoutTest, InGameScreenPutsEverythingOnTheCanvasWithoutOverlaps) {
     }
     for (size_t i = 0; i < buttons.size(); ++i)
         for (size_t j = i + 1; j < buttons.size(); ++j)
-            EXPECT_FALSE(Overlap(On(buttons[i].second), On(buttons[j].second))) << buttons[i].first << " / " << buttons[j].first;
+            EXPECT_FALSE(Overlap(On(buttons[i].second), On(buttons[j].second)))
+                << buttons[i].first << " / " << buttons[j].first;
 
     const eng::Rect canvas = inGame->canvas->canvasRect()->ScreenRect();
     const eng::Rect preview = On(inGame->previewImg);
@@ -86,8 +95,10 @@ TEST_F(PlayLayoutTest, InGameScreenPutsEverythingOnTheCanvasWithoutOverlaps) {
     EXPECT_TRUE(Inside(canvas));
     EXPECT_FALSE(Overlap(canvas, preview));
     EXPECT_LT(preview.yMax(), canvas.y) << "the live picture sits above the canvas";
-    EXPECT_GT(On(inGame->drawTool).yMax(), 1600) << "the tool tray is at the bottom, within thumb reach";
-    EXPECT_FALSE(inGame->btnLevelWin->gameObject().activeInHierarchy()) << "test switches stay hidden";
+    EXPECT_GT(On(inGame->drawTool).yMax(), 1600)
+        << "the tool tray is at the bottom, within thumb reach";
+    EXPECT_FALSE(inGame->btnLevelWin->gameObject().activeInHierarchy())
+        << "test switches stay hidden";
 }
 
 TEST_F(PlayLayoutTest, LivePictureAndRenderingBadgeAreDrawn) {
@@ -97,7 +108,8 @@ TEST_F(PlayLayoutTest, LivePictureAndRenderingBadgeAreDrawn) {
     auto waiting = Render("ingame-rendering");
     const eng::Rect badge = eng::GetRect(*inGame->renderingIndicator)->ScreenRect();
     EXPECT_TRUE(inGame->renderingIndicator->activeInHierarchy());
-    EXPECT_LT(At(waiting, {badge.x + badge.width * 0.7f, badge.y + 4}).r, 0.5f) << "the dark badge is on the picture";
+    EXPECT_LT(At(waiting, {badge.x + badge.width * 0.7f, badge.y + 4}).r, 0.5f)
+        << "the dark badge is on the picture";
 
     source->Resolve(0, 230);
     Frames(3);
@@ -124,8 +136,8 @@ TEST_F(PlayLayoutTest, ResultScreenShowsThePictureLargeWithItsActions) {
     EXPECT_GE(picture.width, 850);
     auto c = At(frame, {picture.center().x, picture.y + 100});
     EXPECT_NEAR(c.b, 220 / 255.0f, 0.05f);
-    for (eng::Button* b : {result->btnSaveToDevice, result->btnShare, result->btnEdit, result->btnNext,
-                           result->btnRecapVideoRA}) {
+    for (eng::Button* b : {result->btnSaveToDevice, result->btnShare, result->btnEdit,
+                           result->btnNext, result->btnRecapVideoRA}) {
         EXPECT_TRUE(Inside(On(b)));
         EXPECT_TRUE(b->gameObject().activeInHierarchy());
     }

@@ -68,7 +68,8 @@ protected:
     eng::Application app;
 };
 
-inline std::shared_ptr<eng::Texture> SolidTexture(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+inline std::shared_ptr<eng::Texture> SolidTexture(int w, int h, uint8_t r, uint8_t g, uint8_t b,
+                                                  uint8_t a = 255) {
     auto tex = eng::Texture::Create(w, h, eng::PixelFormat::RGBA8);
     tex->Fill(eng::Color::FromBytes(r, g, b, a));
     return tex;
@@ -90,7 +91,10 @@ inline std::vector<uint8_t> SolidJpeg(int w, int h, uint8_t r, uint8_t g, uint8_
 inline std::vector<uint8_t> GradientPng(int w, int h) {
     auto tex = eng::Texture::Create(w, h, eng::PixelFormat::RGB24);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) tex->SetPixel(x, y, eng::Color::FromBytes(uint8_t(x * 255 / std::max(1, w - 1)), uint8_t(y * 7), 40));
+        for (int x = 0; x < w; ++x)
+            tex->SetPixel(
+                x, y,
+                eng::Color::FromBytes(uint8_t(x * 255 / std::max(1, w - 1)), uint8_t(y * 7), 40));
     return eng::EncodePng(*tex);
 }
 

@@ -41,10 +41,12 @@ TEST_F(InGameLevel, HeldStrokeSendsOnePeriodApartAndOneMoreAfterTheLift) {
     const double expected[] = {0.0, 0.5, 1.0, 1.7};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(source->requests[i].time - t0, expected[i], 2.5 / 60) << "request " << i;
-        EXPECT_TRUE(source->requests[i].isCompleteImage) << "request " << i << " is a complete generation";
+        EXPECT_TRUE(source->requests[i].isCompleteImage)
+            << "request " << i << " is a complete generation";
         EXPECT_FALSE(source->requests[i].isNeedLoading);
     }
-    for (size_t i = 1; i < 4; ++i) EXPECT_NE(source->requests[i].image, source->requests[i - 1].image);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_NE(source->requests[i].image, source->requests[i - 1].image);
     EXPECT_EQ(source->requests.back().image, game().currentImageBase64);
 }
 
@@ -100,7 +102,8 @@ TEST_F(InGameLevel, OlderAnswerArrivingLateDoesNotReplaceANewerPicture) {
     EXPECT_NEAR(ShownRed(*inGame), 150, 6);
     source->Resolve(0, 60, 20);
     Frames(3);
-    EXPECT_NEAR(ShownRed(*inGame), 150, 6) << "the older picture does not come back over the newer one";
+    EXPECT_NEAR(ShownRed(*inGame), 150, 6)
+        << "the older picture does not come back over the newer one";
     EXPECT_EQ(game().imgId, 21);
     source->Resolve(2, 250, 22);
     Frames(3);
@@ -270,7 +273,8 @@ TEST_F(InGameTest, TypedPromptOpensWithACompletePictureFromTheEmptyCanvas) {
 TEST_F(InGameTest, PreviewThatCannotBeHadReleasesThePopupAndSaysSo) {
     StartLevel();
     ASSERT_EQ(source->previews.size(), 1u);
-    source->previews[0].resolver.Resolve(std::optional(Qor::GetImagePreviewResponse{}));  // an empty list
+    source->previews[0].resolver.Resolve(
+        std::optional(Qor::GetImagePreviewResponse{}));  // an empty list
     Frames(3);
     EXPECT_EQ(loading->countShow(), 0);
     EXPECT_EQ(ToastText(), ScreenInGame2::kRenderFailedText);
@@ -287,7 +291,8 @@ TEST_F(InGameTest, LevelStartGivesAFreshCanvasOnTheLevelsColourWithoutHistory) {
     AnswerOpeningPreview();
     auto page = inGame->canvas->Capture().texture;
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->GetPixel(10, 10), eng::Color::FromBytes(250, 220, 120)) << "the strokes are gone";
+    EXPECT_EQ(page->GetPixel(10, 10), eng::Color::FromBytes(250, 220, 120))
+        << "the strokes are gone";
     EXPECT_FALSE(inGame->btnUndo->interactable());
     EXPECT_FALSE(inGame->btnRedo->interactable());
     EXPECT_TRUE(inGame->disableUndo->activeSelf());
@@ -301,7 +306,8 @@ TEST_F(InGameTest, TutorialUsesTheTutorialPicture) {
     StartLevel();
     auto page = inGame->canvas->Capture().texture;
     ASSERT_TRUE(page);
-    EXPECT_NE(page->GetPixel(page->width() / 2, page->height() / 2), eng::Color::FromBytes(10, 10, 10));
+    EXPECT_NE(page->GetPixel(page->width() / 2, page->height() / 2),
+              eng::Color::FromBytes(10, 10, 10));
 }
 
 // Back from the preview screen in the same level: the drawing stays, and one render goes out
@@ -337,7 +343,8 @@ TEST_F(InGameLevel, UndoAndRedoRenderOnePeriodLater) {
     Tap(inGame->btnRedo);
     Seconds(0.6);
     ASSERT_EQ(source->requests.size(), 3u);
-    EXPECT_EQ(source->requests[2].image, source->requests[0].image) << "redo brings the same sketch back";
+    EXPECT_EQ(source->requests[2].image, source->requests[0].image)
+        << "redo brings the same sketch back";
 }
 
 TEST_F(InGameLevel, BackGoesHomeAndEmptiesTheRecap) {

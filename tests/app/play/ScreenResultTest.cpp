@@ -23,7 +23,8 @@ protected:
         game().isInTut = true;
     }
     void AddFrames(int n) {
-        for (int i = 0; i < n; ++i) recap->AddFrame(playtest::SolidJpeg(16, 16, static_cast<uint8_t>(40 * i), 0, 0));
+        for (int i = 0; i < n; ++i)
+            recap->AddFrame(playtest::SolidJpeg(16, 16, static_cast<uint8_t>(40 * i), 0, 0));
     }
     void ShowResult() {
         ui->ShowScreen(result);
@@ -35,7 +36,10 @@ protected:
     }
     bool Visible(eng::Button* b) { return b && b->gameObject().activeInHierarchy(); }
     // Without a services hub in the scene every push is dropped with a warning naming it.
-    int Pushes(const char* name) { return log.Count(eng::LogLevel::Warning, std::string("analytics event ") + name + " dropped"); }
+    int Pushes(const char* name) {
+        return log.Count(eng::LogLevel::Warning,
+                         std::string("analytics event ") + name + " dropped");
+    }
 
     playtest::LogRecorder log;
 };
@@ -64,21 +68,19 @@ TEST_F(ResultTest, StoresTheResultPerUxVersion) {
         bool levelFiles, recent;
     };
     const Case cases[] = {
-        {2, 0, 3, false, true},
-        {1, 0, 3, true, false},
-        {1, 1, 3, true, true},
-        {1, 0, -1, false, false},
-        {2, 0, -1, false, true},
+        {2, 0, 3, false, true},   {1, 0, 3, true, false},  {1, 1, 3, true, true},
+        {1, 0, -1, false, false}, {2, 0, -1, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("ux " + std::to_string(c.ux) + " home_tab " + std::to_string(c.homeTab) + " level " +
-                     std::to_string(c.level));
+        SCOPED_TRACE("ux " + std::to_string(c.ux) + " home_tab " + std::to_string(c.homeTab) +
+                     " level " + std::to_string(c.level));
         ui->ShowScreen(home);
         Frames(2);
         player().listLevelRecent.clear();
         player().listLevelRecentCustomPrompt.clear();
         game().dictCacheThumb.clear();
-        for (auto& f : std::filesystem::directory_iterator(dataDir)) std::filesystem::remove_all(f.path());
+        for (auto& f : std::filesystem::directory_iterator(dataDir))
+            std::filesystem::remove_all(f.path());
         game().uxVersion = c.ux;
         game().customPromptConfig.emplace();
         game().customPromptConfig->home_tab = c.homeTab;
@@ -89,8 +91,10 @@ TEST_F(ResultTest, StoresTheResultPerUxVersion) {
         game().currentLevelRecent = entry;
         ShowResult();
 
-        const bool full = std::filesystem::exists(Qor::Utilities::GetImgPath(c.level, Qor::PathType::Full));
-        const bool thumb = std::filesystem::exists(Qor::Utilities::GetImgPath(c.level, Qor::PathType::Thumb));
+        const bool full =
+            std::filesystem::exists(Qor::Utilities::GetImgPath(c.level, Qor::PathType::Full));
+        const bool thumb =
+            std::filesystem::exists(Qor::Utilities::GetImgPath(c.level, Qor::PathType::Thumb));
         EXPECT_EQ(full, c.levelFiles);
         EXPECT_EQ(thumb, c.levelFiles);
         EXPECT_EQ(game().dictCacheThumb.count(c.level) == 1, c.levelFiles);
@@ -124,7 +128,8 @@ TEST_F(ResultTest, RecapIsOfferedWhenTheFeatureIsOnAndEnoughFramesWereKept) {
         int frames, minFrames;
         bool offered;
     };
-    const Case cases[] = {{true, 3, 3, true}, {true, 2, 3, false}, {false, 5, 3, false}, {true, 0, 0, false}};
+    const Case cases[] = {
+        {true, 3, 3, true}, {true, 2, 3, false}, {false, 5, 3, false}, {true, 0, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " frames, min " + std::to_string(c.minFrames));
         ui->ShowScreen(home);
@@ -175,11 +180,13 @@ TEST_F(RecapTest, FiveFramesInFiveSecondsGiveFourFadesOfOneSecond) {
     EXPECT_FALSE(result->isPlayingLiveRecap());
     EXPECT_EQ(result->fadesStarted(), 4);
     ASSERT_EQ(fadesAt.size(), 3u) << "the first fade began within the tap";
-    for (size_t i = 1; i < fadesAt.size(); ++i) EXPECT_NEAR(fadesAt[i] - fadesAt[i - 1], 61, 1) << "1 s and a pause";
+    for (size_t i = 1; i < fadesAt.size(); ++i)
+        EXPECT_NEAR(fadesAt[i] - fadesAt[i - 1], 61, 1) << "1 s and a pause";
     EXPECT_NEAR(Now() - t0, 4 * (1 + 1.0 / 60), 0.1);
     Frames(3);
     auto newest = eng::DecodeImage(recap->RenderTimeline.back()).pixels;
-    EXPECT_EQ(result->imgResult->texture()->pixels(), newest) << "it ends on exactly the newest frame";
+    EXPECT_EQ(result->imgResult->texture()->pixels(), newest)
+        << "it ends on exactly the newest frame";
 }
 
 TEST_F(RecapTest, ReplayWhilePlayingDoesNothingAndPushesNoEvent) {
@@ -216,7 +223,8 @@ TEST_F(RecapTest, TooFewFramesLogsAndPlaysNothing) {
     EXPECT_FALSE(result->isPlayingLiveRecap());
     EXPECT_EQ(result->fadesStarted(), 0);
     EXPECT_TRUE(log.Has(eng::LogLevel::Error,
-                        "render count smaller than live config min_recap_frames \nrender count: 2\nmin_recap_frames: 3"));
+                        "render count smaller than live config min_recap_frames \nrender count: "
+                        "2\nmin_recap_frames: 3"));
 }
 
 TEST_F(RecapTest, HomeEmptiesTheTimeline) {

@@ -45,7 +45,8 @@ TEST(TextureLerpJobTest, ExecuteBlendsEveryChannel) {
 // Every index is blended exactly once, whatever the count's remainder against the batch size.
 TEST(TextureLerpJobTest, ScheduleCoversEveryPixelOnThePool) {
     eng::JobPool pool(3);
-    for (size_t count : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}, size_t{512 * 512}}) {
+    for (size_t count :
+         {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}, size_t{512 * 512}}) {
         FadePixels start(count), end(count), result(count), expected(count);
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> u(0, 1);
@@ -69,7 +70,8 @@ TEST(TextureLerpJobTest, FadePixelsStartZeroedAndRoundTripTexels) {
     for (size_t i = 0; i < zero.size(); ++i) EXPECT_EQ(zero[i], eng::Color::Clear());
 
     auto tex = eng::Texture::Create(3, 2, eng::PixelFormat::RGBA8);
-    for (int i = 0; i < 6; ++i) tex->SetPixel(i % 3, i / 3, eng::Color::FromBytes(uint8_t(i * 40), 7, 255, uint8_t(i)));
+    for (int i = 0; i < 6; ++i)
+        tex->SetPixel(i % 3, i / 3, eng::Color::FromBytes(uint8_t(i * 40), 7, 255, uint8_t(i)));
     auto floats = FadePixels::FromTexture(*tex);
     ASSERT_EQ(floats.size(), 6u);
     auto back = eng::Texture::Create(3, 2, eng::PixelFormat::RGBA8);
@@ -89,7 +91,9 @@ TEST(TextureLerpJobTest, FadePixelsStartZeroedAndRoundTripTexels) {
 class TextureLerpOperatorTest : public playtest::PlayTest {
 protected:
     TextureLerpOperatorTest() : pool(3) {
-        app.scene().Load([this](eng::Scene& s) { op = &s.CreateObject("Lerp").AddComponent<TextureLerpOperator>(); });
+        app.scene().Load([this](eng::Scene& s) {
+            op = &s.CreateObject("Lerp").AddComponent<TextureLerpOperator>();
+        });
         app.RunFrames(1);  // Start: Instance set
         op->SetJobPool(&pool);
         op->SetStepSink([this](const TextureLerpOperator::TextureRef& tex) {
@@ -137,13 +141,15 @@ TEST_F(TextureLerpOperatorTest, HalfSecondFadeShowsAboutThirtyStepsEndingOnTheSe
         EXPECT_NEAR(reds[k], 255.0 * (k + 1) / 30.0, 1.5) << "step " << k;
     auto expected = eng::DecodeImage(white).pixels;
     EXPECT_EQ(steps.back(), expected) << "a fade ends on exactly the second picture";
-    for (size_t k = 1; k < stepFrames.size(); ++k) EXPECT_EQ(stepFrames[k], stepFrames[k - 1] + 1) << "one step a frame";
+    for (size_t k = 1; k < stepFrames.size(); ++k)
+        EXPECT_EQ(stepFrames[k], stepFrames[k - 1] + 1) << "one step a frame";
     EXPECT_EQ(op->fadesRunning(), 0) << "the fade ended and released its arrays";
 }
 
 TEST_F(TextureLerpOperatorTest, NonPositiveDurationShowsNothingAndEndsAtOnce) {
     for (float duration : {0.0f, -1.0f}) {
-        op->StartLerp(playtest::SolidPng(4, 4, 0, 0, 0), playtest::SolidPng(4, 4, 255, 0, 0), duration);
+        op->StartLerp(playtest::SolidPng(4, 4, 0, 0, 0), playtest::SolidPng(4, 4, 255, 0, 0),
+                      duration);
         EXPECT_EQ(op->fadesRunning(), 0) << duration;
         app.RunFrames(5);
         EXPECT_TRUE(steps.empty()) << duration;
@@ -187,7 +193,8 @@ TEST_F(TextureLerpOperatorTest, PicturesOfAnotherSizeAreFollowedNotOverrun) {
     app.RunFrames(6);
     auto small = op->resultTexture();
 
-    op->StartLerp(playtest::SolidPng(12, 10, 0, 0, 0), playtest::SolidPng(24, 20, 255, 128, 0), 0.05f);
+    op->StartLerp(playtest::SolidPng(12, 10, 0, 0, 0), playtest::SolidPng(24, 20, 255, 128, 0),
+                  0.05f);
     app.RunFrames(6);
     ASSERT_TRUE(op->resultTexture());
     EXPECT_TRUE(small->IsDestroyed());
