@@ -1,5 +1,7 @@
 #include "app/play/EndScreenLook.h"
 
+#include <algorithm>
+
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -79,12 +81,20 @@ eng::Icon& IconIn(eng::RectTransform& rt, const std::string& name, float size,
 }
 
 eng::RawImage& PictureCard(eng::GameObject& parent, const std::string& name, float x, float y,
-                           float side, eng::GameObject** placeholder) {
+                           float side, eng::GameObject** placeholder,
+                           const std::string& emptyText) {
     auto& card = Box(parent, name, x, y, side, side);
     Card(card, style::kCardRadius);
     auto& empty = Stretch(card.gameObject(), "EmptyPicture", 24);
     Fill(empty, style::kAccentSoft, eng::ImageShape::RoundedRect, style::kCardRadius - 16, false);
-    IconIn(empty, "image", side * 0.22f, style::kAccent);
+    const float inner = side - 48;
+    auto& iconRt = Box(empty.gameObject(), "IconBox", 0, inner * 0.3f, inner, inner * 0.25f);
+    IconIn(iconRt, "image", side * 0.22f, style::kAccent);
+    if (!emptyText.empty()) {
+        auto& textRt =
+            Box(empty.gameObject(), "EmptyText", inner * 0.1f, inner * 0.58f, inner * 0.8f, 120);
+        Label(textRt, emptyText, 38, style::kMuted);
+    }
     if (placeholder) *placeholder = &empty.gameObject();
     auto& pictureRt = Stretch(card.gameObject(), "Picture", 24);
     auto& picture = pictureRt.gameObject().AddComponent<eng::RawImage>();
@@ -117,7 +127,7 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
     auto& button = rt.gameObject().AddComponent<eng::Button>();
     // The icon and caption as one centred group: the icon box, a gap, then the caption's width.
     auto& probe = Box(rt.gameObject(), "Caption", 0, 0, w, h);
-    auto& text = Label(probe, caption, h * 0.36f, fg, true, false);
+    auto& text = Label(probe, caption, std::min(h * 0.36f, 44.0f), fg, true, false);
     text.SetAlignment(eng::TextAlignment::MiddleLeft);
     const float iconSize = h * 0.46f;
     const float gap = h * 0.18f;

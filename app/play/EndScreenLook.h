@@ -28,9 +28,11 @@ eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size,
                  const eng::Color& color, bool bold = false, bool centred = true);
 eng::Icon& IconIn(eng::RectTransform& rt, const std::string& name, float size,
                   const eng::Color& color);
-// A rounded picture on a card, with an "image" placeholder icon under it for when it is empty.
+// A rounded picture on a card, over a placeholder (an "image" icon and `emptyText`) that shows
+// while the picture is empty.
 eng::RawImage& PictureCard(eng::GameObject& parent, const std::string& name, float x, float y,
-                           float side, eng::GameObject** placeholder = nullptr);
+                           float side, eng::GameObject** placeholder = nullptr,
+                           const std::string& emptyText = "");
 // A round icon button (white with a shadow, or filled).
 eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                          float x, float y, float d, bool filled = false);

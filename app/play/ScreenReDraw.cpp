@@ -74,7 +74,8 @@ ScreenReDraw& BuildScreenReDraw(eng::GameObject& parent) {
     eng::GameObject& o = root.gameObject();
 
     screen.txtTitle = &TopBar(o, "", &screen.btnBack, "arrow_back");
-    screen.imgPreview = &PictureCard(o, "Picture", 60, 260, 960, &screen.emptyPicture);
+    screen.imgPreview = &PictureCard(o, "Picture", 60, 260, 960, &screen.emptyPicture,
+                                     "This picture is no longer on this device");
 
     auto& noteRt = Box(o, "Note", 60, 1250, 960, 70);
     Label(noteRt, "Draw it again for a new picture. This one stays in your list.", 36,
