@@ -487,9 +487,12 @@ void ScreenInGame2::WireButtons() {
             if (auto* ui = Pool::Find<UIGroup>()) ui->ShowScreen(popup);
         }
     });
-    SetEvent(btnPrompt, [] {
+    SetEvent(btnPrompt, [this] {
         PushPlayEvent(PlayEvent::ClickEditCustomPrompt);
-        eng::Log::Warning("ScreenInGame2: the in-game prompt popup is not in this scene");
+        if (openPromptPopup)
+            openPromptPopup();
+        else
+            eng::Log::Warning("ScreenInGame2: the in-game prompt popup is not in this scene");
     });
     SetEvent(btnLevelWin, [] { EventController::RaiseEvent(EventList::GamePlay::LEVEL_WIN); });
     SetEvent(btnLevelLose, [] { EventController::RaiseEvent(EventList::GamePlay::LEVEL_LOSE); });

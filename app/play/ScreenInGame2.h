@@ -16,6 +16,7 @@
 //   screen.InitLevel();                     // by GamePlayGroup.SetNewLevel
 //   UI()->ShowScreen(&screen);              // level start: opening picture, fresh canvas
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -102,6 +103,10 @@ public:
     void SetBtn();
     // The prompt popup's confirmation: new prompt and description, then a complete render.
     void OnPromptConfirmed(const std::string& text);
+
+    // Opens the in-game prompt popup (btnPrompt); set by whoever builds that popup, which calls
+    // OnPromptConfirmed with the new text.
+    std::function<void()> openPromptPopup;
 
     // Where pictures come from; the scene's NetworkGroup unless replaced.
     void SetRenderSource(std::shared_ptr<IRenderSource> source) { m_Source = std::move(source); }

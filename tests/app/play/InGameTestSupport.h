@@ -25,6 +25,7 @@
 #include "app/play/PlayLayout.h"
 #include "app/play/RenderSource.h"
 #include "app/play/ScreenInGame2.h"
+#include "app/play/ScreenPreview.h"
 #include "app/play/ScreenResult.h"
 #include "app/play/TextureLerpOperator.h"
 #include "app/state/Game.h"
@@ -147,6 +148,7 @@ protected:
             ui->ScreenHome2 = home;
             inGame = &Qor::BuildScreenInGame2(groupRt.gameObject());
             result = &Qor::BuildScreenResult(groupRt.gameObject());
+            preview = &Qor::BuildScreenPreview(groupRt.gameObject());
             Qor::BuildColorPicker(groupRt.gameObject());
             loading = &Qor::UIFactory::BuildPopupLoading(groupRt.gameObject());
             toasts = &Qor::UIFactory::BuildToastGroup(canvas.gameObject());
@@ -252,6 +254,7 @@ protected:
     Qor::ScreenUI* home = nullptr;
     Qor::ScreenInGame2* inGame = nullptr;
     Qor::ScreenResult* result = nullptr;
+    Qor::ScreenPreview* preview = nullptr;
     Qor::PopupLoading* loading = nullptr;
     Qor::ToastGroup* toasts = nullptr;
     Qor::LiveRecapController* recap = nullptr;

@@ -2,6 +2,7 @@
 // order of answers, failures with the loading popup, the buttons and the layout fix.
 #include <gtest/gtest.h>
 
+#include "app/drawing/PopupChooseColor.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
@@ -417,6 +418,74 @@ TEST_F(InGameTest, TopBlockFollowsTheDrawingBlocksScaleOnShorterScreens) {
         Frames(3);
         EXPECT_FLOAT_EQ(inGame->scalerTop->localScale().x, c.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InGameTest, PromptButtonOpensThePromptPopupOfTypedPromptsOnly) {
+    int opened = 0;
+    inGame->openPromptPopup = [&] { ++opened; };
+    StartLevel();
+    AnswerOpeningPreview();
+    EXPECT_FALSE(inGame->btnPrompt->interactable()) << "a catalogue prompt is not edited";
+    Tap(inGame->btnPrompt);
+    EXPECT_EQ(opened, 0);
+
+    StartLevel(/*custom=*/true);
+    source->Resolve(0, 90);
+    Seconds(0.5);
+    EXPECT_TRUE(inGame->btnPrompt->interactable());
+    Tap(inGame->btnPrompt);
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InGameLevel, PreviewButtonShowsThePreviewAtOnceBeforeAnyGeneratedPicture) {
+    EXPECT_FALSE(preview->btnCompleted->interactable());
+    Tap(inGame->btnPreview);
+    EXPECT_TRUE(preview->IsShow());
+    EXPECT_TRUE(source->requests.empty());
+}
+
+// With a generated picture on show, the preview button asks for a final picture first.
+TEST_F(InGameLevel, PreviewButtonRequestsAFinalPictureOnceOneWasShown) {
+    Stroke();
+    Seconds(0.6);
+    source->Resolve(source->requests.size() - 1, 100);
+    Frames(3);
+    EXPECT_TRUE(preview->btnCompleted->interactable())
+        << "the preview's finish follows the in-game one";
+    Stroke();
+    Seconds(0.2);  // the render after the stroke is not sent yet
+    const size_t sent = source->requests.size();
+    Tap(inGame->btnPreview);
+    ASSERT_EQ(source->requests.size(), sent + 1);
+    EXPECT_TRUE(source->requests.back().isNeedLoading);
+    EXPECT_FALSE(preview->IsShow()) << "it waits for the picture";
+    Seconds(1);
+    EXPECT_EQ(source->requests.size(), sent + 1)
+        << "the stroke's own render was dropped with the timers";
+    source->Resolve(sent, 150);
+    Frames(3);
+    EXPECT_TRUE(preview->IsShow());
+}
+
+TEST_F(InGameLevel, BackgroundButtonOpensThePickerForTheCanvas) {
+    auto* picker = Qor::Pool::Find<Qor::PopupChooseColor>();
+    ASSERT_NE(picker, nullptr);
+    Tap(inGame->btnChangeBgColor);
+    EXPECT_TRUE(picker->IsShow());
+    EXPECT_TRUE(picker->m_IsBgColor);
+    game().currentBGColor = eng::Color::FromBytes(30, 160, 90);
+    inGame->SetColorBackground();  // what the picker calls on its screen
+    auto page = inGame->canvas->Capture().texture;
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetPixel(5, 5), eng::Color::FromBytes(30, 160, 90));
 }
 
 }  // namespace
