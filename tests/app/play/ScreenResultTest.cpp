@@ -235,3 +235,18 @@ TEST_F(RecapTest, HomeEmptiesTheTimeline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nothing generated yet (a result reached without a picture): nothing is stored, nothing breaks.
+TEST_F(ResultTest, WithoutAPictureNothingIsStoredAndTheScreenStillShows) {
+    game().aiTexture = nullptr;
+    game().uxVersion = 1;
+    ShowResult();
+    EXPECT_TRUE(result->IsShow());
+    EXPECT_EQ(result->imgResult->texture(), nullptr);
+    EXPECT_FALSE(
+        std::filesystem::exists(Qor::Utilities::GetImgPath(player().level, Qor::PathType::Full)));
+}
+
+}  // namespace
