@@ -20,8 +20,8 @@ GenerationQueue::~GenerationQueue() {
 }
 
 std::optional<std::future<void>> GenerationQueue::TrySubmit(std::function<void()> job) {
-    std::packaged_task<void()> task(std::move(job));
-    auto future = task.get_future();
+    Job task{std::move(job), {}};
+    auto future = task.done.get_future();
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return std::nullopt;
@@ -42,7 +42,7 @@ GenerationQueue::Load GenerationQueue::CurrentLoad() const {
 
 void GenerationQueue::Work() {
     for (;;) {
-        std::packaged_task<void()> task;
+        Job task;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -51,11 +51,19 @@ void GenerationQueue::Work() {
             jobs_.pop_front();
             ++running_;
         }
-        task();  // exceptions land in the future
+        std::exception_ptr failure;
+        try {
+            task.run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The slot is free before the caller hears the job is done, so it can submit again at once.
         {
             std::lock_guard lock(mutex_);
             --running_;
         }
+        if (failure) task.done.set_exception(failure);
+        else task.done.set_value();
     }
 }
 

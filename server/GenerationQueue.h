@@ -43,7 +43,11 @@ private:
     const int capacity_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<void()>> jobs_;
+    struct Job {
+        std::function<void()> run;
+        std::promise<void> done;
+    };
+    std::deque<Job> jobs_;
     int running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
