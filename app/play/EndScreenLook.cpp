@@ -164,7 +164,7 @@ eng::Button& EndCard(eng::GameObject& screen, const std::string& icon, const std
     Label(titleRt, title, 64, style::kInk, true);
     auto& lineRt = Box(card.gameObject(), "Line", 80, 550, 740, 150);
     Label(lineRt, line, style::kBodySize, style::kMuted);
-    return PillButton(card.gameObject(), "Btn", buttonIcon, caption, 120, 780, 660, 150, true);
+    return PillButton(card.gameObject(), "Btn", buttonIcon, caption, 120, 784, 660, 144, true);
 }
 
 }  // namespace Qor::EndScreenLook

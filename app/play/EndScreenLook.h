@@ -37,6 +37,8 @@ eng::RawImage& PictureCard(eng::GameObject& parent, const std::string& name, flo
 eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                          float x, float y, float d, bool filled = false);
 // A pill with an icon and a caption: the accent fill for the main action, else the soft accent.
+// Heights are multiples of 16, so the pill's halves meet on a pixel edge at the usual scales
+// (a translucent disabled pill shows a seam where they overlap).
 eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                         const std::string& caption, float x, float y, float w, float h,
                         bool primary);

@@ -80,9 +80,9 @@ ScreenPreview& BuildScreenPreview(eng::GameObject& parent) {
     auto& promptRt = Box(promptCard.gameObject(), "TxtPrompt", 40, 130, 880, 140);
     screen.txtPrompt = &Label(promptRt, "", style::kBodySize, style::kInk, false, false);
 
-    screen.btnDraw = &PillButton(o, "BtnDraw", "brush", "Keep drawing", 60, 1660, 455, 150, false);
+    screen.btnDraw = &PillButton(o, "BtnDraw", "brush", "Keep drawing", 60, 1664, 455, 144, false);
     screen.btnCompleted =
-        &PillButton(o, "BtnCompleted", "check", "Finish", 565, 1660, 455, 150, true);
+        &PillButton(o, "BtnCompleted", "check", "Finish", 565, 1664, 455, 144, true);
 
     o.SetActive(false);
     return screen;

@@ -83,8 +83,8 @@ ScreenReDraw& BuildScreenReDraw(eng::GameObject& parent) {
 
     screen.btnReDraw = &PillButton(o, "BtnReDraw", "brush", "Draw again", 60, 1360, 960, 160, true);
     screen.btnSaveToDevice =
-        &PillButton(o, "BtnSaveToDevice", "photo_library", "Save", 60, 1560, 465, 140, false);
-    screen.btnShare = &PillButton(o, "BtnShare", "share", "Share", 555, 1560, 465, 140, false);
+        &PillButton(o, "BtnSaveToDevice", "photo_library", "Save", 60, 1560, 465, 144, false);
+    screen.btnShare = &PillButton(o, "BtnShare", "share", "Share", 555, 1560, 465, 144, false);
 
     o.SetActive(false);
     return screen;
