@@ -85,6 +85,7 @@ public:
     void Show() override;
     void Hide() override;
     bool IS_PAUSE_GAME() const override { return false; }
+    BackKeyTarget BackKey() override { return {BackKeyTarget::IN_GAME, btnBack}; }
 
     void OnDrawBegin();
     void OnDrawEnd();

@@ -359,6 +359,13 @@ TEST_F(InGameLevel, BackGoesHomeAndEmptiesTheRecap) {
     EXPECT_FALSE(game().isInTut);
 }
 
+TEST_F(InGameLevel, TheBackKeyActsAsTheBackButton) {
+    input.Key(eng::Key::Escape);
+    Frames(2);
+    EXPECT_TRUE(home->IsShow());
+    EXPECT_FALSE(inGame->IsShow());
+}
+
 TEST_F(InGameLevel, PromptEditSetsTheTextAndRendersACompletePicture) {
     inGame->OnPromptConfirmed("a blue whale");
     EXPECT_EQ(game().currentPrompt, "a blue whale");
