@@ -41,7 +41,11 @@ bool LaunchLevel::IsStartupFinished() {
 void LaunchLevel::Update() {
     // Polled rather than hooked on an event: the start-up ends inside the loading bar's tween,
     // and the level must start after everything that step does.
-    if (!IsPending() || !IsStartupFinished()) return;
+    if (!IsPending()) {
+        SetEnabled(false);  // nothing asked for, or done: no more polling
+        return;
+    }
+    if (!IsStartupFinished()) return;
     m_Done = true;
     Launch();
 }

@@ -42,7 +42,8 @@ public:
     void OnGameOver();
 
     // The numbered play event goes out for this level by the number rule alone: 0 to 9, and
-    // every number that is one non-zero digit followed by zeros (10, 20, ..., 100, 200, ...).
+    // every number that is one non-zero digit followed by zeros (10, 20, ..., 100, 200, ...);
+    // never a negative one (the minus sign counts as a digit).
     static bool IsRoundLevel(int level);
     // "play_level_{0}" with the level in place of {0}.
     static std::string NumberedEvent(const char* pattern, int level);
