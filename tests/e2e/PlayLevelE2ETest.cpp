@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-constexpr int kScreenWidth = 270;  // a quarter of the 1080 x 1920 canvas: fast to render
+constexpr int kScreenWidth = 216;  // a fifth of the 1080 x 1920 canvas: fast to render
 constexpr float kScale = kScreenWidth / 1080.0f;
 constexpr int kLevel = 104;
 
@@ -217,26 +217,27 @@ TEST_F(PlayLevelE2ETest, ThreeStrokesMakeTheLivePictureAndFinishingShowsTheFinal
                        {"internetProbeUrl", server.baseUrl() + "/api/health"}}
                       .dump();
         std::ofstream script(dir / "play.script");
+        // Waits are generous: frames without a request in flight cost only their rendering.
         script << "# log in, open the level, wait for its opening picture\n"
-               << "wait 3\n"
+               << "wait 6\n"
                << "screenshot " << (dir / "before.png").string() << "\n"
                << "dump " << (dir / "before.json").string() << "\n";
         for (const auto& s : strokes) {
             auto a = layout.canvas.At(s.u0, s.v0), b = layout.canvas.At(s.u1, s.v1);
-            script << "drag " << a.x << " " << a.y << " " << b.x << " " << b.y << " 0.5\n"
-                   << "wait 0.8\n";
+            script << "drag " << a.x << " " << a.y << " " << b.x << " " << b.y << " 0.4\n"
+                   << "wait 0.5\n";
         }
-        script << "wait 1.5\n"
+        script << "wait 2.5\n"
                << "screenshot " << (dir / "live.png").string() << "\n"
                << "dump " << (dir / "live.json").string() << "\n"
                << "tap " << layout.finish.x << " " << layout.finish.y << "\n"
-               << "wait 3\n"
+               << "wait 4\n"
                << "screenshot " << (dir / "result.png").string() << "\n"
                << "dump " << (dir / "result.json").string() << "\n";
     }
 
     const int code =
-        RunProgram({SB_BIN_DIR "/sketchbloom", "--headless", "--size", "270x480", "--level",
+        RunProgram({SB_BIN_DIR "/sketchbloom", "--headless", "--size", "216x384", "--level",
                     std::to_string(kLevel), "--data-dir", (dir / "data").string(), "--config",
                     (dir / "settings.json").string(), "--script", (dir / "play.script").string()},
                    dir / "app.log");
