@@ -72,7 +72,7 @@ TEST_F(Conformance, TokensNeverReachTheLog) {
     std::string token = Login(c, "device-log");
     ASSERT_FALSE(token.empty());
     ASSERT_TRUE(Generate(c, token, GenerateBody("a cat", SketchDataUrl())));
-    std::string log = server_->Log();
+    std::string log = server_->LogOnceItHolds("POST /api/image/generate/v1 200");
     EXPECT_EQ(log.find(token), std::string::npos);
     EXPECT_NE(log.find("POST /api/image/generate/v1 200"), std::string::npos) << log;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,16 @@ std::string ServerProcess::Log() const {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string ServerProcess::LogOnceItHolds(const std::string& needle, double maxSeconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    std::string log = Log();
+    while (log.find(needle) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        log = Log();
+    }
+    return log;
 }
 
 long ServerProcess::ResidentKb() const {

@@ -39,6 +39,9 @@ public:
     int Stop();
     // Everything the server wrote to standard error so far.
     std::string Log() const;
+    // The log once it holds `needle`, polled for at most `maxSeconds`: the server writes a
+    // request's line just after answering it.
+    std::string LogOnceItHolds(const std::string& needle, double maxSeconds = 10) const;
     // Resident memory of the process in kilobytes (0 when unknown).
     long ResidentKb() const;
 
