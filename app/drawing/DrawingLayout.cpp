@@ -47,16 +47,6 @@ const Color kShadow{0.36f, 0.3f, 0.6f, 0.08f};
 const Color kEraserPink = Color::FromBytes(0xFF, 0x9E, 0xB5);
 
 // x, y: the top-left corner from the parent's top-left corner.
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h,
-                        Vector2 pivot = {0, 1}) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot(pivot);
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x + pivot.x * w, -y - (1 - pivot.y) * h});
-    return rt;
-}
-
 // Centred in the parent, offset by (dx, dy) with y down.
 eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float w, float h, float dx = 0,
                              float dy = 0) {
@@ -132,7 +122,7 @@ eng::Button& ToolPill(eng::GameObject& slot, const std::string& name, Color body
 
 // One size item: a rounded square and a dot whose diameter grows with the size.
 ToolSizeUI& SizeItem(eng::GameObject& row, int index, float dot, Color on, Color off) {
-    auto& rt = Box(row, "Size" + std::to_string(index), 18 + index * 136.0f, 68, 120, 120);
+    auto& rt = eng::AddUIObjectAt(row, "Size" + std::to_string(index), 18 + index * 136.0f, 68, 120, 120);
     auto& bg = Fill(rt, on, eng::ImageShape::RoundedRect, 32);
     auto& button = rt.gameObject().AddComponent<eng::Button>();
     auto& iconRt = Centered(rt.gameObject(), "Dot", dot, dot);
@@ -149,10 +139,10 @@ ToolSizeUI& SizeItem(eng::GameObject& row, int index, float dot, Color on, Color
 eng::CanvasGroup& SizePanel(eng::GameObject& parent, const std::string& name, const std::string& caption,
                             const eng::Rect& tray, float pivotX, bool eraser, std::vector<eng::WeakRef<ToolSizeUI>>& items) {
     const float w = 700, h = 206;
-    auto& rt = Box(parent, name, tray.x, tray.y - 16 - h, w, h, {pivotX, 0});
+    auto& rt = eng::AddUIObjectAt(parent, name, tray.x, tray.y - 16 - h, w, h, {pivotX, 0});
     auto& group = rt.gameObject().AddComponent<eng::CanvasGroup>();
     Card(rt, 44);
-    auto& title = Box(rt.gameObject(), "Caption", 30, 14, 400, 50);
+    auto& title = eng::AddUIObjectAt(rt.gameObject(), "Caption", 30, 14, 400, 50);
     Label(title, caption, 32, kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto sizes = Sizes(eraser);
     const float lo = *std::min_element(sizes.begin(), sizes.end()), hi = *std::max_element(sizes.begin(), sizes.end());
@@ -178,13 +168,13 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
 
     // ---- the canvas ----
     const eng::Rect& cc = layout.canvasCard;
-    auto& card = Box(root.gameObject(), "CanvasCard", cc.x, cc.y, cc.width, cc.height);
+    auto& card = eng::AddUIObjectAt(root.gameObject(), "CanvasCard", cc.x, cc.y, cc.width, cc.height);
     Card(card, 48);
     out.canvasCard = &card;
     const float pad = layout.canvasPadding;
     const float cw = cc.width - 2 * pad, ch = cc.height - 2 * pad;
     // Pivot at the centre: the eraser cursor works in this element's local space.
-    auto& surface = Box(card.gameObject(), "DrawImage", pad, pad, cw, ch, {0.5f, 0.5f});
+    auto& surface = eng::AddUIObjectAt(card.gameObject(), "DrawImage", pad, pad, cw, ch, {0.5f, 0.5f});
     auto& raw = surface.gameObject().AddComponent<eng::RawImage>();
     out.drawImage = &raw;
     surface.gameObject().AddComponent<eng::PaintCanvasBinding>();
@@ -199,7 +189,7 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     } corners[] = {{pad, pad, 0}, {pad, pad + ch - corner, 90}, {pad + cw - corner, pad + ch - corner, 180},
                    {pad + cw - corner, pad, 270}};
     for (auto& c : corners) {
-        auto& rt = Box(card.gameObject(), "Corner", c.x, c.y, corner, corner, {0.5f, 0.5f});
+        auto& rt = eng::AddUIObjectAt(card.gameObject(), "Corner", c.x, c.y, corner, corner, {0.5f, 0.5f});
         rt.SetRotation(c.angle);
         Decor(rt, Color::White()).SetSprite(piece);
     }
@@ -221,14 +211,14 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
 
     // ---- the tray ----
     const eng::Rect& tr = layout.tray;
-    auto& tray = Box(root.gameObject(), "Tray", tr.x, tr.y, tr.width, tr.height);
+    auto& tray = eng::AddUIObjectAt(root.gameObject(), "Tray", tr.x, tr.y, tr.width, tr.height);
     Card(tray, 56);
     out.tray = &tray;
 
     // Tools stand in the tray and sink into its bottom edge when not in use.
-    auto& mask = Box(tray.gameObject(), "Tools", 0, 0, 380, tr.height);
+    auto& mask = eng::AddUIObjectAt(tray.gameObject(), "Tools", 0, 0, 380, tr.height);
     mask.gameObject().AddComponent<eng::RectMask>();
-    auto& penSlot = Box(mask.gameObject(), "PenSlot", 50, 40, 140, 300);
+    auto& penSlot = eng::AddUIObjectAt(mask.gameObject(), "PenSlot", 50, 40, 140, 300);
     auto& pen = ToolPill(penSlot.gameObject(), "BtnPen", kAccentSoft);
     AddIcon(pen.gameObject(), "brush", 76, kInk, 140, 100, 0, -40);
     auto& tipRing = Centered(pen.gameObject(), "ColorRing", 76, 76, 0, -100);
@@ -236,28 +226,28 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     auto& tip = Centered(pen.gameObject(), "ImgPenColor", 60, 60, 0, -100);
     auto& penColor = Decor(tip, kInk, eng::ImageShape::Circle);
 
-    auto& eraserSlot = Box(mask.gameObject(), "EraserSlot", 210, 40, 140, 300);
+    auto& eraserSlot = eng::AddUIObjectAt(mask.gameObject(), "EraserSlot", 210, 40, 140, 300);
     auto& eraser = ToolPill(eraserSlot.gameObject(), "BtnEraser", Color::FromBytes(0xFD, 0xEC, 0xF0));
     // An eraser block drawn from two rounded bars, tilted.
     auto& block = Centered(eraser.gameObject(), "EraserIcon", 96, 52, 0, -72);
     block.SetRotation(40);
     Decor(block, kEraserPink, eng::ImageShape::RoundedRect, 14);
-    auto& sleeve = Box(block.gameObject(), "Sleeve", 52, 0, 44, 52);
+    auto& sleeve = eng::AddUIObjectAt(block.gameObject(), "Sleeve", 52, 0, 44, 52);
     Decor(sleeve, kInk, eng::ImageShape::RoundedRect, 14);
 
-    auto& divider = Box(tray.gameObject(), "Divider", 392, 40, 3, tr.height - 80);
+    auto& divider = eng::AddUIObjectAt(tray.gameObject(), "Divider", 392, 40, 3, tr.height - 80);
     Decor(divider, kLine);
 
     // Swatches: two rows of six slots; the palette button takes the last two.
     auto* config = Pool::Find<GameConfig>();
     const size_t swatchCount = config && !config->listColor.empty() ? std::min<size_t>(config->listColor.size(), 10) : 10;
     const float gx = 420, gy = 60, slot = 84, gap = 10, rowGap = 30;
-    auto& caption = Box(tray.gameObject(), "Caption", gx + 4, 10, 400, 44);
+    auto& caption = eng::AddUIObjectAt(tray.gameObject(), "Caption", gx + 4, 10, 400, 44);
     Label(caption, "Colours", 30, kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto ringSprite = DrawingSprites::Outline(100, 100, 50, 6);
     for (size_t i = 0; i < swatchCount; ++i) {
         float x = gx + (i % 6) * (slot + gap), y = gy + (i / 6) * (slot + rowGap);
-        auto& s = Box(tray.gameObject(), "Swatch" + std::to_string(i), x, y, slot, slot);
+        auto& s = eng::AddUIObjectAt(tray.gameObject(), "Swatch" + std::to_string(i), x, y, slot, slot);
         auto& border = Centered(s.gameObject(), "Border", 76, 76);
         Decor(border, kLine, eng::ImageShape::Circle);
         auto& dot = Centered(s.gameObject(), "Color", 70, 70);
@@ -271,7 +261,7 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     }
     {
         float x = gx + 4 * (slot + gap), y = gy + (slot + rowGap);
-        auto& p = Box(tray.gameObject(), "Palette", x, y, 2 * slot + gap, slot);
+        auto& p = eng::AddUIObjectAt(tray.gameObject(), "Palette", x, y, 2 * slot + gap, slot);
         Fill(p, kItem, eng::ImageShape::RoundedRect, slot / 2);
         auto& button = p.gameObject().AddComponent<eng::Button>();
         auto& palette = p.gameObject().AddComponent<ChooseColorPalette>();
@@ -321,19 +311,19 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
     auto& panel = Centered(rt.gameObject(), "MainPanel", w, h, 0, 40);
     Card(panel, 56);
 
-    auto& titleRt = Box(panel.gameObject(), "Title", 60, 44, 700, 80);
+    auto& titleRt = eng::AddUIObjectAt(panel.gameObject(), "Title", 60, 44, 700, 80);
     auto& title = Label(titleRt, PopupChooseColor::TITLE_PEN, 56, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
-    auto& subtitleRt = Box(panel.gameObject(), "Subtitle", 60, 118, 760, 50);
+    auto& subtitleRt = eng::AddUIObjectAt(panel.gameObject(), "Subtitle", 60, 118, 760, 50);
     Label(subtitleRt, "Tap a colour: it is used at once", 34, kMuted);
 
-    auto& closeRt = Box(panel.gameObject(), "BtnClose", w - 60 - 96, 48, 96, 96);
+    auto& closeRt = eng::AddUIObjectAt(panel.gameObject(), "BtnClose", w - 60 - 96, 48, 96, 96);
     Fill(closeRt, kItem, eng::ImageShape::Circle);
     auto& close = closeRt.gameObject().AddComponent<eng::Button>();
     AddIcon(closeRt.gameObject(), "close", 56, kInk, 96, 96);
 
     // The board: 12 x 10 cells of 75 units.
     const float bw = 900, bh = 750;
-    auto& boardRt = Box(panel.gameObject(), "ColorBoard", (w - bw) / 2, 196, bw, bh);
+    auto& boardRt = eng::AddUIObjectAt(panel.gameObject(), "ColorBoard", (w - bw) / 2, 196, bw, bh);
     auto& board = Fill(boardRt, Color::White());
     board.SetSprite(ColorBoard::MakeTexture(80, 28));
     auto& boardButton = boardRt.gameObject().AddComponent<eng::Button>();
@@ -350,13 +340,13 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
 
     // The chosen colour and the done button.
     const float fy = 196 + bh + 50;
-    auto& swatchRing = Box(panel.gameObject(), "ColorChooseRing", 60, fy, 124, 124);
+    auto& swatchRing = eng::AddUIObjectAt(panel.gameObject(), "ColorChooseRing", 60, fy, 124, 124);
     Decor(swatchRing, kLine, eng::ImageShape::Circle);
     auto& swatchRt = Centered(swatchRing.gameObject(), "ColorChoose", 108, 108);
     auto& swatch = Decor(swatchRt, Color::White(), eng::ImageShape::Circle);
-    auto& hintRt = Box(panel.gameObject(), "Hint", 210, fy, 380, 124);
+    auto& hintRt = eng::AddUIObjectAt(panel.gameObject(), "Hint", 210, fy, 380, 124);
     Label(hintRt, "Your colour", 36, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
-    auto& doneRt = Box(panel.gameObject(), "BtnClose2", w - 60 - 300, fy + 7, 300, 110);
+    auto& doneRt = eng::AddUIObjectAt(panel.gameObject(), "BtnClose2", w - 60 - 300, fy + 7, 300, 110);
     Fill(doneRt, kAccent, eng::ImageShape::RoundedRect, 55);
     auto& done = doneRt.gameObject().AddComponent<eng::Button>();
     AddIcon(doneRt.gameObject(), "check", 52, Color::White(), 60, 60, -70, 0);

@@ -29,16 +29,6 @@ eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c,
 
 }  // namespace
 
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w,
-                        float h) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot({0, 1});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x, -y});
-    return rt;
-}
-
 eng::RectTransform& Stretch(eng::GameObject& parent, const std::string& name, float inset) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.StretchToParent(inset, inset, inset, inset);
@@ -83,16 +73,16 @@ eng::Icon& IconIn(eng::RectTransform& rt, const std::string& name, float size,
 eng::RawImage& PictureCard(eng::GameObject& parent, const std::string& name, float x, float y,
                            float side, eng::GameObject** placeholder,
                            const std::string& emptyText) {
-    auto& card = Box(parent, name, x, y, side, side);
+    auto& card = eng::AddUIObjectAt(parent, name, x, y, side, side);
     Card(card, style::kCardRadius);
     auto& empty = Stretch(card.gameObject(), "EmptyPicture", 24);
     Fill(empty, style::kAccentSoft, eng::ImageShape::RoundedRect, style::kCardRadius - 16, false);
     const float inner = side - 48;
-    auto& iconRt = Box(empty.gameObject(), "IconBox", 0, inner * 0.3f, inner, inner * 0.25f);
+    auto& iconRt = eng::AddUIObjectAt(empty.gameObject(), "IconBox", 0, inner * 0.3f, inner, inner * 0.25f);
     IconIn(iconRt, "image", side * 0.22f, style::kAccent);
     if (!emptyText.empty()) {
         auto& textRt =
-            Box(empty.gameObject(), "EmptyText", inner * 0.1f, inner * 0.58f, inner * 0.8f, 120);
+            eng::AddUIObjectAt(empty.gameObject(), "EmptyText", inner * 0.1f, inner * 0.58f, inner * 0.8f, 120);
         Label(textRt, emptyText, 38, style::kMuted);
     }
     if (placeholder) *placeholder = &empty.gameObject();
@@ -105,7 +95,7 @@ eng::RawImage& PictureCard(eng::GameObject& parent, const std::string& name, flo
 
 eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                          float x, float y, float d, bool filled) {
-    auto& rt = Box(parent, name, x, y, d, d);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, d, d);
     if (!filled) {
         auto& shadow = Stretch(rt.gameObject(), "Shadow");
         shadow.StretchToParent(-4, -10, -4, 2);
@@ -122,11 +112,11 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
                         bool primary) {
     const eng::Color bg = primary ? style::kAccent : style::kAccentSoft;
     const eng::Color fg = primary ? eng::Color::White() : style::kAccent;
-    auto& rt = Box(parent, name, x, y, w, h);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, w, h);
     Fill(rt, bg, eng::ImageShape::RoundedRect, h / 2);
     auto& button = rt.gameObject().AddComponent<eng::Button>();
     // The icon and caption as one centred group: the icon box, a gap, then the caption's width.
-    auto& probe = Box(rt.gameObject(), "Caption", 0, 0, w, h);
+    auto& probe = eng::AddUIObjectAt(rt.gameObject(), "Caption", 0, 0, w, h);
     auto& text = Label(probe, caption, std::min(h * 0.36f, 44.0f), fg, true, false);
     text.SetAlignment(eng::TextAlignment::MiddleLeft);
     const float iconSize = h * 0.46f;
@@ -134,7 +124,7 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
     const float textWidth = text.PreferredSize().x;
     const float groupWidth = iconSize + gap + textWidth;
     const float left = (w - groupWidth) / 2;
-    auto& iconRt = Box(rt.gameObject(), "IconBox", left, 0, iconSize, h);
+    auto& iconRt = eng::AddUIObjectAt(rt.gameObject(), "IconBox", left, 0, iconSize, h);
     IconIn(iconRt, icon, iconSize, fg);
     probe.SetSize({textWidth + 8, h});
     probe.SetAnchoredPosition({left + iconSize + gap, 0});
@@ -145,24 +135,24 @@ eng::Text& TopBar(eng::GameObject& parent, const std::string& title, eng::Button
                   const std::string& backIcon) {
     auto& btn = RoundButton(parent, "BtnBack", backIcon, 48, 70, 120);
     if (back) *back = &btn;
-    auto& titleRt = Box(parent, "Title", 190, 70, 700, 120);
+    auto& titleRt = eng::AddUIObjectAt(parent, "Title", 190, 70, 700, 120);
     return Label(titleRt, title, style::kTitleSize, style::kInk, true);
 }
 
 eng::Button& EndCard(eng::GameObject& screen, const std::string& icon, const std::string& title,
                      const std::string& line, const std::string& buttonIcon,
                      const std::string& caption) {
-    auto& card = Box(screen, "Card", 90, 440, 900, 1000);
+    auto& card = eng::AddUIObjectAt(screen, "Card", 90, 440, 900, 1000);
     Card(card, style::kCardRadius);
-    auto& badge = Box(card.gameObject(), "Badge", 300, 90, 300, 300);
+    auto& badge = eng::AddUIObjectAt(card.gameObject(), "Badge", 300, 90, 300, 300);
     auto& badgeFill = badge.gameObject().AddComponent<eng::Image>();
     badgeFill.SetColor(style::kAccentSoft);
     badgeFill.SetShape(eng::ImageShape::Circle);
     badgeFill.SetRaycastTarget(false);
     IconIn(badge, icon, 170, style::kAccent);
-    auto& titleRt = Box(card.gameObject(), "Title", 40, 440, 820, 100);
+    auto& titleRt = eng::AddUIObjectAt(card.gameObject(), "Title", 40, 440, 820, 100);
     Label(titleRt, title, 64, style::kInk, true);
-    auto& lineRt = Box(card.gameObject(), "Line", 80, 550, 740, 150);
+    auto& lineRt = eng::AddUIObjectAt(card.gameObject(), "Line", 80, 550, 740, 150);
     Label(lineRt, line, style::kBodySize, style::kMuted);
     return PillButton(card.gameObject(), "Btn", buttonIcon, caption, 120, 784, 660, 144, true);
 }

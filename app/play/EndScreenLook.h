@@ -19,8 +19,6 @@ namespace Qor::EndScreenLook {
 
 // A full-canvas screen object on the soft background, carrying the screen behaviour T.
 eng::RectTransform& ScreenRoot(eng::GameObject& parent, const std::string& name);
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w,
-                        float h);
 eng::RectTransform& Stretch(eng::GameObject& parent, const std::string& name, float inset = 0);
 // A white rounded card with a soft shadow over `rt`.
 void Card(eng::RectTransform& rt, float radius);

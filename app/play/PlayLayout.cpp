@@ -35,16 +35,6 @@ const Color kOnAccent = Color::White();
 const Color kBadge{0.14f, 0.12f, 0.24f, 0.78f};
 
 // x, y: the top-left corner from the parent's top-left corner, y down.
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w,
-                        float h, Vector2 pivot = {0, 1}) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot(pivot);
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x + pivot.x * w, -y - (1 - pivot.y) * h});
-    return rt;
-}
-
 eng::RectTransform& Stretch(eng::GameObject& parent, const std::string& name, float inset = 0) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.StretchToParent(inset, inset, inset, inset);
@@ -98,7 +88,7 @@ eng::Icon& IconIn(eng::GameObject& parent, const std::string& name, float size, 
 eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                          float x, float y, float d, Color bg = style::kCard,
                          Color fg = style::kInk) {
-    auto& rt = Box(parent, name, x, y, d, d);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, d, d);
     if (bg == style::kCard) {
         auto& shadow = Stretch(rt.gameObject(), "Shadow");
         shadow.StretchToParent(-4, -10, -4, 2);
@@ -114,7 +104,7 @@ eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, const
 eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const std::string& icon,
                         const std::string& caption, float x, float y, float w, float h, Color bg,
                         Color fg, float textSize = 40) {
-    auto& rt = Box(parent, name, x, y, w, h);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, w, h);
     Fill(rt, bg, eng::ImageShape::RoundedRect, h / 2);
     auto& button = rt.gameObject().AddComponent<eng::Button>();
     const float iconSize = h * 0.46f, gap = h * 0.12f;
@@ -122,13 +112,13 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
     const float textWidth =
         std::min(w - h * 0.5f - iconSize - gap, caption.size() * textSize * 0.58f);
     const float left = (w - iconSize - gap - textWidth) / 2;
-    auto& iconRt = Box(rt.gameObject(), "Icon", left, 0, iconSize, h);
+    auto& iconRt = eng::AddUIObjectAt(rt.gameObject(), "Icon", left, 0, iconSize, h);
     auto& glyph = iconRt.gameObject().AddComponent<eng::Icon>();
     glyph.SetName(icon);
     glyph.SetSize(iconSize);
     glyph.SetColor(fg);
     auto& text =
-        Box(rt.gameObject(), "Caption", left + iconSize + gap, 0, textWidth + h * 0.25f, h);
+        eng::AddUIObjectAt(rt.gameObject(), "Caption", left + iconSize + gap, 0, textWidth + h * 0.25f, h);
     Label(text, caption, textSize, fg, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold)
         .SetOverflow(eng::TextOverflow::Overflow);
     return button;
@@ -138,13 +128,13 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
 eng::Button& CaptionedButton(eng::GameObject& parent, const std::string& name,
                              const std::string& icon, const std::string& caption, float x,
                              float y) {
-    auto& rt = Box(parent, name, x, y, 200, 190);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, 200, 190);
     Fill(rt, Color::Clear());
     auto& button = rt.gameObject().AddComponent<eng::Button>();
-    auto& circle = Box(rt.gameObject(), "Circle", 40, 0, 120, 120);
+    auto& circle = eng::AddUIObjectAt(rt.gameObject(), "Circle", 40, 0, 120, 120);
     Fill(circle, style::kAccentSoft, eng::ImageShape::Circle, 0, false);
     IconIn(circle.gameObject(), icon, 60, style::kAccent, 120, 120);
-    auto& text = Box(rt.gameObject(), "Caption", 0, 130, 200, 56);
+    auto& text = eng::AddUIObjectAt(rt.gameObject(), "Caption", 0, 130, 200, 56);
     Label(text, caption, 34, style::kInk, eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
     return button;
 }
@@ -192,46 +182,46 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     screen.isHideAllOtherScreen = true;
 
     // ---- top block: scaled as one with the drawing block on shorter screens ----
-    auto& top = Box(root.gameObject(), "ScalerTop", 0, 0, 1080, 690, {0.5f, 1});
+    auto& top = eng::AddUIObjectAt(root.gameObject(), "ScalerTop", 0, 0, 1080, 690, {0.5f, 1});
     screen.scalerTop = &top;
     auto& g = top.gameObject();
 
     screen.btnBack = &RoundButton(g, "BtnBack", "arrow_back", 40, 40, 110);
-    auto& titleRt = Box(g, "TxtTitle", 180, 40, 720, 110);
+    auto& titleRt = eng::AddUIObjectAt(g, "TxtTitle", 180, 40, 720, 110);
     screen.txtTitle = &Label(titleRt, "", style::kTitleSize, style::kInk,
                              eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
     screen.txtTitle->SetOverflow(eng::TextOverflow::Overflow);
     screen.btnRestart = &RoundButton(g, "BtnRestart", "refresh", 930, 40, 110);
 
     // The live picture, beside the prompt.
-    auto& live = Box(g, "LiveCard", 40, 180, 400, 400);
+    auto& live = eng::AddUIObjectAt(g, "LiveCard", 40, 180, 400, 400);
     Card(live, 44);
-    auto& placeholder = Box(live.gameObject(), "Placeholder", 20, 20, 360, 360);
+    auto& placeholder = eng::AddUIObjectAt(live.gameObject(), "Placeholder", 20, 20, 360, 360);
     Fill(placeholder, style::kAccentSoft, eng::ImageShape::RoundedRect, 30, false);
     {
-        auto& icon = Box(placeholder.gameObject(), "IconBox", 0, 90, 360, 110);
+        auto& icon = eng::AddUIObjectAt(placeholder.gameObject(), "IconBox", 0, 90, 360, 110);
         IconIn(icon.gameObject(), "auto_awesome", 96, style::kAccent, 360, 110);
-        auto& hint = Box(placeholder.gameObject(), "Hint", 30, 210, 300, 110);
+        auto& hint = eng::AddUIObjectAt(placeholder.gameObject(), "Hint", 30, 210, 300, 110);
         Label(hint, "Draw and watch your picture appear", 30, style::kMuted,
               eng::TextAlignment::TopCenter);
     }
-    auto& previewRt = Box(live.gameObject(), "PreviewImg", 20, 20, 360, 360);
+    auto& previewRt = eng::AddUIObjectAt(live.gameObject(), "PreviewImg", 20, 20, 360, 360);
     auto& preview = previewRt.gameObject().AddComponent<eng::RawImage>();
     preview.SetCornerRadius(30);
     preview.SetRaycastTarget(false);
     screen.previewImg = &preview;
 
     // "Rendering" badge: small, in the picture's lower corner, shown while answers are awaited.
-    auto& badge = Box(live.gameObject(), "RenderingIndicator", 34, 316, 230, 52);
+    auto& badge = eng::AddUIObjectAt(live.gameObject(), "RenderingIndicator", 34, 316, 230, 52);
     Fill(badge, kBadge, eng::ImageShape::RoundedRect, 26, false);
     {
-        auto& spin = Box(badge.gameObject(), "Spinner", 10, 6, 40, 40);
+        auto& spin = eng::AddUIObjectAt(badge.gameObject(), "Spinner", 10, 6, 40, 40);
         auto& spinImg = Fill(spin, Color::White(), eng::ImageShape::Rectangle, 0, false);
         auto& loop = spin.gameObject().AddComponent<LoopFrames>();
         loop.fps = 12;
         loop.listFrames = MakeSpinnerFrames(40, 8, Color::White());
         spinImg.SetSprite(loop.listFrames.front());
-        auto& text = Box(badge.gameObject(), "Text", 58, 0, 170, 52);
+        auto& text = eng::AddUIObjectAt(badge.gameObject(), "Text", 58, 0, 170, 52);
         Label(text, "Rendering", 28, Color::White(), eng::TextAlignment::MiddleLeft,
               eng::FontStyle::Bold);
     }
@@ -239,14 +229,14 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     screen.renderingIndicator = &badge.gameObject();
 
     // The prompt card: the prompt text, its edit button, and the preview and background tools.
-    auto& promptCard = Box(g, "PromptCard", 470, 180, 570, 400);
+    auto& promptCard = eng::AddUIObjectAt(g, "PromptCard", 470, 180, 570, 400);
     Card(promptCard, 44);
-    auto& caption = Box(promptCard.gameObject(), "Caption", 36, 26, 380, 50);
+    auto& caption = eng::AddUIObjectAt(promptCard.gameObject(), "Caption", 36, 26, 380, 50);
     Label(caption, "Prompt", 30, style::kMuted, eng::TextAlignment::MiddleLeft,
           eng::FontStyle::Bold);
     screen.btnPrompt =
         &RoundButton(promptCard.gameObject(), "BtnPrompt", "edit", 470, 20, 76, kItem, style::kInk);
-    auto& promptRt = Box(promptCard.gameObject(), "TxtPrompt", 36, 86, 500, 180);
+    auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 36, 86, 500, 180);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
     screen.btnPreview = &PillButton(promptCard.gameObject(), "BtnPreview", "visibility", "Preview",
                                     30, 290, 250, 84, kItem, style::kInk, 32);
@@ -274,13 +264,13 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
                                       style::kAccent, kOnAccent);
 
     // Test switches of the debug build: present, never shown.
-    auto& debug = Box(g, "DebugButtons", 0, 0, 10, 10);
+    auto& debug = eng::AddUIObjectAt(g, "DebugButtons", 0, 0, 10, 10);
     screen.btnLevelWin = &RoundButton(debug.gameObject(), "BtnLevelWin", "emoji_events", 0, 0, 10);
     screen.btnLevelLose = &RoundButton(debug.gameObject(), "BtnLevelLose", "close", 0, 0, 10);
     debug.gameObject().SetActive(false);
 
     // ---- drawing block: the canvas and the tray, within thumb reach ----
-    auto& drawBlock = Box(root.gameObject(), "ScalerDraw", 0, 700, 1080, 1220, {0.5f, 0});
+    auto& drawBlock = eng::AddUIObjectAt(root.gameObject(), "ScalerDraw", 0, 700, 1080, 1220, {0.5f, 0});
     screen.scalerDraw = &drawBlock;
     DrawingAreaLayout layout;
     layout.canvasCard = {105, 0, 870, 870};
@@ -302,13 +292,13 @@ ScreenResult& BuildScreenResult(eng::GameObject& parent) {
     screen.isHideAllOtherScreen = true;
     auto& g = root.gameObject();
 
-    auto& titleRt = Box(g, "Title", 60, 50, 960, 110);
+    auto& titleRt = eng::AddUIObjectAt(g, "Title", 60, 50, 960, 110);
     Label(titleRt, "Your picture", style::kTitleSize, style::kInk, eng::TextAlignment::MiddleCenter,
           eng::FontStyle::Bold);
 
-    auto& card = Box(g, "PictureCard", 60, 190, 960, 960);
+    auto& card = eng::AddUIObjectAt(g, "PictureCard", 60, 190, 960, 960);
     Card(card, 56);
-    auto& imgRt = Box(card.gameObject(), "ImgResult", 24, 24, 912, 912);
+    auto& imgRt = eng::AddUIObjectAt(card.gameObject(), "ImgResult", 24, 24, 912, 912);
     auto& img = imgRt.gameObject().AddComponent<eng::RawImage>();
     img.SetCornerRadius(40);
     img.SetRaycastTarget(false);
@@ -322,15 +312,15 @@ ScreenResult& BuildScreenResult(eng::GameObject& parent) {
         &PillButton(card.gameObject(), "BtnReplayLiveRecap", "refresh", "Replay", 330, 820, 300, 96,
                     kBadge, Color::White(), 36);
 
-    auto& promptCard = Box(g, "PromptCard", 60, 1190, 960, 220);
+    auto& promptCard = eng::AddUIObjectAt(g, "PromptCard", 60, 1190, 960, 220);
     Card(promptCard, 44);
-    auto& caption = Box(promptCard.gameObject(), "Caption", 40, 24, 600, 50);
+    auto& caption = eng::AddUIObjectAt(promptCard.gameObject(), "Caption", 40, 24, 600, 50);
     Label(caption, "Prompt", 30, style::kMuted, eng::TextAlignment::MiddleLeft,
           eng::FontStyle::Bold);
-    auto& promptRt = Box(promptCard.gameObject(), "TxtPrompt", 40, 78, 880, 126);
+    auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 40, 78, 880, 126);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
 
-    auto& actions = Box(g, "Actions", 60, 1440, 960, 200);
+    auto& actions = eng::AddUIObjectAt(g, "Actions", 60, 1440, 960, 200);
     screen.btnSaveToDevice =
         &CaptionedButton(actions.gameObject(), "BtnSaveToDevice", "save", "Save", 60, 0);
     screen.btnShare = &CaptionedButton(actions.gameObject(), "BtnShare", "share", "Share", 380, 0);

@@ -59,25 +59,25 @@ ScreenPreview& BuildScreenPreview(eng::GameObject& parent) {
     screen.isHideAllOtherScreen = true;
     eng::GameObject& o = root.gameObject();
 
-    auto& titleRt = Box(o, "Title", 60, 80, 960, 90);
+    auto& titleRt = eng::AddUIObjectAt(o, "Title", 60, 80, 960, 90);
     Label(titleRt, "Your picture so far", style::kTitleSize, style::kInk, true);
-    auto& hintRt = Box(o, "Hint", 60, 170, 960, 60);
+    auto& hintRt = eng::AddUIObjectAt(o, "Hint", 60, 170, 960, 60);
     Label(hintRt, "Keep drawing to change it, or finish when you love it", 36, style::kMuted);
 
     screen.imgAI = &PictureCard(o, "PictureAI", 60, 270, 960);
     // The sketch sits on the same spot, hidden: the generated picture is what this screen shows.
-    auto& userRt = Box(o, "PictureUser", 84, 294, 912, 912);
+    auto& userRt = eng::AddUIObjectAt(o, "PictureUser", 84, 294, 912, 912);
     screen.imgUser = &userRt.gameObject().AddComponent<eng::RawImage>();
     screen.imgUser->SetCornerRadius(style::kCardRadius - 16);
 
-    auto& promptCard = Box(o, "PromptCard", 60, 1280, 960, 300);
+    auto& promptCard = eng::AddUIObjectAt(o, "PromptCard", 60, 1280, 960, 300);
     Card(promptCard, style::kCardRadius);
-    auto& promptIcon = Box(promptCard.gameObject(), "PromptIcon", 40, 40, 72, 72);
+    auto& promptIcon = eng::AddUIObjectAt(promptCard.gameObject(), "PromptIcon", 40, 40, 72, 72);
     IconIn(promptIcon, "auto_awesome", 56, style::kAccent);
-    auto& promptHead = Box(promptCard.gameObject(), "PromptHeading", 130, 40, 780, 72);
+    auto& promptHead = eng::AddUIObjectAt(promptCard.gameObject(), "PromptHeading", 130, 40, 780, 72);
     auto& head = Label(promptHead, "Prompt", 38, style::kMuted, true, false);
     head.SetAlignment(eng::TextAlignment::MiddleLeft);
-    auto& promptRt = Box(promptCard.gameObject(), "TxtPrompt", 40, 130, 880, 140);
+    auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 40, 130, 880, 140);
     screen.txtPrompt = &Label(promptRt, "", style::kBodySize, style::kInk, false, false);
 
     screen.btnDraw = &PillButton(o, "BtnDraw", "brush", "Keep drawing", 60, 1664, 455, 144, false);

@@ -77,7 +77,7 @@ ScreenReDraw& BuildScreenReDraw(eng::GameObject& parent) {
     screen.imgPreview = &PictureCard(o, "Picture", 60, 260, 960, &screen.emptyPicture,
                                      "This picture is no longer on this device");
 
-    auto& noteRt = Box(o, "Note", 60, 1250, 960, 70);
+    auto& noteRt = eng::AddUIObjectAt(o, "Note", 60, 1250, 960, 70);
     Label(noteRt, "Draw it again for a new picture. This one stays in your list.", 36,
           style::kMuted);
 

@@ -34,18 +34,9 @@ const Color kAccent = Color::FromBytes(0x6C, 0x5C, 0xE7);
 const Color kAccentSoft = Color::FromBytes(0xEC, 0xE9, 0xFD);
 const Color kDisabled = Color::FromBytes(0xC4, 0xC3, 0xD2);
 
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot({0, 1});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x, -y});
-    return rt;
-}
-
 eng::Text& Label(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h, const std::string& text,
                  float size, Color c, eng::FontStyle style = eng::FontStyle::Regular) {
-    auto& rt = Box(parent, name, x, y, w, h);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, w, h);
     auto& t = rt.gameObject().AddComponent<eng::Text>();
     t.SetText(text);
     t.SetFontSize(size);
@@ -67,7 +58,7 @@ eng::GameObject& IconIn(eng::GameObject& parent, const std::string& name, const 
 
 // A round white button with a soft shadow; `look` gets the icon.
 eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, float x, float y, float d) {
-    auto& rt = Box(parent, name, x, y, d, d);
+    auto& rt = eng::AddUIObjectAt(parent, name, x, y, d, d);
     auto& shadow = eng::AddUIObject(rt.gameObject(), "Shadow");
     shadow.StretchToParent(-4, -10, -4, 0);
     auto& s = shadow.gameObject().AddComponent<eng::Image>();
@@ -193,12 +184,12 @@ void BuildCanvasPlayground(eng::Scene& scene) {
     screen.drawTool = area.drawTool;
 
     // A friendly hint under the tray.
-    auto& hint = Box(header, "Hint", 40, 1664, 1000, 110);
+    auto& hint = eng::AddUIObjectAt(header, "Hint", 40, 1664, 1000, 110);
     auto& hintBg = hint.gameObject().AddComponent<eng::Image>();
     hintBg.SetColor(kAccentSoft);
     hintBg.SetShape(eng::ImageShape::RoundedRect, 55);
     hintBg.SetRaycastTarget(false);
-    auto& bulb = Box(hint.gameObject(), "Icon", 36, 25, 60, 60);
+    auto& bulb = eng::AddUIObjectAt(hint.gameObject(), "Icon", 36, 25, 60, 60);
     auto& bulbIcon = bulb.gameObject().AddComponent<eng::Icon>();
     bulbIcon.SetName("lightbulb");
     bulbIcon.SetSize(52);

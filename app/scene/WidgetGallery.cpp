@@ -38,16 +38,6 @@ const Color kInk = Color::FromBytes(0x23, 0x24, 0x3A);
 const Color kMuted = Color::FromBytes(0x7A, 0x7C, 0x93);
 const Color kField = Color::FromBytes(0xF3, 0xF3, 0xF8);
 
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h) {
-    // x, y: top-left corner from the parent's top-left, in canvas units.
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot({0, 1});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x, -y});
-    return rt;
-}
-
 eng::Image& Fill(eng::RectTransform& rt, Color c, eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
     auto& img = rt.gameObject().AddComponent<eng::Image>();
     img.SetColor(c);
@@ -89,7 +79,7 @@ eng::RectTransform& Card(eng::GameObject& parent, const std::string& name, const
     auto& body = eng::AddUIObject(rt.gameObject(), "Body");
     body.StretchToParent();
     Fill(body, kCard, eng::ImageShape::RoundedRect, 48);
-    auto& head = Box(rt.gameObject(), "Title", 48, 36, 800, 60);
+    auto& head = eng::AddUIObjectAt(rt.gameObject(), "Title", 48, 36, 800, 60);
     Label(head.gameObject(), "Text", title, 40, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     return rt;
 }
@@ -207,16 +197,16 @@ void BuildWidgetGallery(eng::Scene& scene) {
     bg.StretchToParent();
     Fill(bg, kBackground);
     // Two soft blobs of accent colour behind the header.
-    auto& blob = Box(root, "Blob", 640, -220, 640, 640);
+    auto& blob = eng::AddUIObjectAt(root, "Blob", 640, -220, 640, 640);
     Fill(blob, Color(0.42f, 0.36f, 0.9f, 0.10f), eng::ImageShape::Circle);
-    auto& blob2 = Box(root, "Blob2", -200, 80, 420, 420);
+    auto& blob2 = eng::AddUIObjectAt(root, "Blob2", -200, 80, 420, 420);
     Fill(blob2, Color(1.0f, 0.6f, 0.7f, 0.10f), eng::ImageShape::Circle);
 
     // Header.
-    auto& header = Box(root, "Header", 60, 80, 960, 190);
-    auto& title = Box(header.gameObject(), "Title", 0, 0, 800, 96);
+    auto& header = eng::AddUIObjectAt(root, "Header", 60, 80, 960, 190);
+    auto& title = eng::AddUIObjectAt(header.gameObject(), "Title", 0, 0, 800, 96);
     Label(title.gameObject(), "Text", "Widget <b>gallery</b>", 72, kInk, eng::TextAlignment::MiddleLeft);
-    auto& sub = Box(header.gameObject(), "Subtitle", 0, 100, 820, 60);
+    auto& sub = eng::AddUIObjectAt(header.gameObject(), "Subtitle", 0, 100, 820, 60);
     Label(sub.gameObject(), "Text", "Every piece the screens are built from", 36, kMuted, eng::TextAlignment::MiddleLeft);
     auto& settings = RoundIconButton(header.gameObject(), "Settings", "settings", kCard, kInk, 112);
     settings.gameObject().GetComponent<eng::RectTransform>()->SetAnchors({1, 1}, {1, 1});
@@ -224,7 +214,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
     settings.gameObject().GetComponent<eng::RectTransform>()->SetAnchoredPosition({0, -10});
 
     // Category chips: a horizontal layout of buttons that fit their titles.
-    auto& chips = Box(root, "Chips", 60, 290, 960, 96);
+    auto& chips = eng::AddUIObjectAt(root, "Chips", 60, 290, 960, 96);
     auto& chipRow = chips.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
     chipRow.SetSpacing(20);
     chipRow.SetChildAlignment(eng::ChildAlignment::MiddleLeft);
@@ -251,7 +241,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
     }
 
     // The column of cards.
-    auto& column = Box(root, "Cards", 48, 414, 984, 1480);
+    auto& column = eng::AddUIObjectAt(root, "Cards", 48, 414, 984, 1480);
     auto& col = column.gameObject().AddComponent<eng::VerticalLayoutGroup>();
     col.SetSpacing(32);
     col.SetControlChildSize(true, false);
@@ -259,7 +249,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
 
     // Buttons.
     auto& buttons = Card(column.gameObject(), "ButtonsCard", "Buttons", 336);
-    auto& row1 = Box(buttons.gameObject(), "Row", 48, 116, 888, 112);
+    auto& row1 = eng::AddUIObjectAt(buttons.gameObject(), "Row", 48, 116, 888, 112);
     auto& r1 = row1.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
     r1.SetSpacing(24);
     r1.SetChildAlignment(eng::ChildAlignment::MiddleLeft);
@@ -267,7 +257,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
     PillButton(row1.gameObject(), "Random", "Random", "casino", kAccentSoft, kAccent, 300, 112);
     auto& disabled = RoundIconButton(row1.gameObject(), "Disabled", "lock", kField, kMuted, 112);
     disabled.SetInteractable(false);
-    auto& row2 = Box(buttons.gameObject(), "Tools", 48, 240, 888, 76);
+    auto& row2 = eng::AddUIObjectAt(buttons.gameObject(), "Tools", 48, 240, 888, 76);
     auto& r2 = row2.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
     r2.SetSpacing(18);
     r2.SetChildAlignment(eng::ChildAlignment::MiddleLeft);
@@ -281,7 +271,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
 
     // Text and input.
     auto& textCard = Card(column.gameObject(), "TextCard", "Text and input", 440);
-    auto& para = Box(textCard.gameObject(), "Paragraph", 48, 106, 888, 150);
+    auto& para = eng::AddUIObjectAt(textCard.gameObject(), "Paragraph", 48, 106, 888, 150);
     auto& p = Label(para.gameObject(), "Text",
                     "Sketch a shape and watch it <b>bloom</b> into a picture. Every stroke is sent as you draw, so the "
                     "picture follows your hand, line by line.",
@@ -296,7 +286,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
     field.gameObject().GetComponent<eng::Image>()->SetColor(kField);
     field.SetCharacterLimit(300);
     field.placeholder()->SetText("Describe your picture: a fox in a misty forest...");
-    auto& counterRt = Box(textCard.gameObject(), "Counter", 48, 36, 888, 60);
+    auto& counterRt = eng::AddUIObjectAt(textCard.gameObject(), "Counter", 48, 36, 888, 60);
     auto& counter = Label(counterRt.gameObject(), "Text", "0/300", 32, kMuted, eng::TextAlignment::MiddleRight);
     eng::WeakRef<eng::Text> counterRef(&counter);
     field.onValueChanged.AddListener([counterRef](const std::string& s) {
@@ -309,29 +299,29 @@ void BuildWidgetGallery(eng::Scene& scene) {
 
     // Progress and pictures.
     auto& media = Card(column.gameObject(), "MediaCard", "Progress and pictures", 320);
-    auto& track = Box(media.gameObject(), "Track", 48, 126, 420, 28);
+    auto& track = eng::AddUIObjectAt(media.gameObject(), "Track", 48, 126, 420, 28);
     Fill(track, kAccentSoft, eng::ImageShape::RoundedRect, 14);
-    auto& barRt = Box(track.gameObject(), "Fill", 0, 0, 420, 28);
+    auto& barRt = eng::AddUIObjectAt(track.gameObject(), "Fill", 0, 0, 420, 28);
     auto& bar = Fill(barRt, kAccent, eng::ImageShape::RoundedRect, 14);
     bar.SetFillMethod(eng::FillMethod::Horizontal);
-    auto& ringBg = Box(media.gameObject(), "RingTrack", 48, 180, 120, 120);
+    auto& ringBg = eng::AddUIObjectAt(media.gameObject(), "RingTrack", 48, 180, 120, 120);
     Fill(ringBg, kAccentSoft, eng::ImageShape::Circle);
-    auto& ringRt = Box(ringBg.gameObject(), "Ring", 0, 0, 120, 120);
+    auto& ringRt = eng::AddUIObjectAt(ringBg.gameObject(), "Ring", 0, 0, 120, 120);
     auto& ring = Fill(ringRt, kAccent, eng::ImageShape::Circle);
     ring.SetFillMethod(eng::FillMethod::Radial360);
-    auto& hole = Box(ringBg.gameObject(), "Hole", 16, 16, 88, 88);
+    auto& hole = eng::AddUIObjectAt(ringBg.gameObject(), "Hole", 16, 16, 88, 88);
     Fill(hole, kCard, eng::ImageShape::Circle);
     auto& pct = Label(hole.gameObject(), "Percent", "62%", 28, kInk, eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
-    auto& spin = Box(media.gameObject(), "Spinner", 210, 195, 90, 90);
+    auto& spin = eng::AddUIObjectAt(media.gameObject(), "Spinner", 210, 195, 90, 90);
     spin.SetPivot({0.5f, 0.5f});
     spin.SetAnchoredPosition({255, -240});
     spin.gameObject().AddComponent<eng::Icon>().SetName("autorenew");
     spin.gameObject().GetComponent<eng::Icon>()->SetSize(84);
     spin.gameObject().GetComponent<eng::Icon>()->SetColor(kAccent);
-    auto& loadingLbl = Box(media.gameObject(), "Loading", 310, 210, 200, 60);
+    auto& loadingLbl = eng::AddUIObjectAt(media.gameObject(), "Loading", 310, 210, 200, 60);
     Label(loadingLbl.gameObject(), "Text", "Rendering...", 30, kMuted, eng::TextAlignment::MiddleLeft);
 
-    auto& picsArea = Box(media.gameObject(), "Pictures", 500, 40, 460, 260);
+    auto& picsArea = eng::AddUIObjectAt(media.gameObject(), "Pictures", 500, 40, 460, 260);
     auto& pics = eng::ScrollView::Create(picsArea.gameObject(), "Scroll", eng::ScrollAxis::Horizontal);
     auto* content = pics.content();
     content->SetSize({4 * 240 + 3 * 20, 0});
@@ -345,31 +335,31 @@ void BuildWidgetGallery(eng::Scene& scene) {
         auto& raw = pic.gameObject().AddComponent<eng::RawImage>();
         raw.SetTexture(MakePicture(i));
         raw.SetCornerRadius(36);
-        auto& heart = Box(pic.gameObject(), "Like", 168, 168, 56, 56);
+        auto& heart = eng::AddUIObjectAt(pic.gameObject(), "Like", 168, 168, 56, 56);
         Fill(heart, Color(1, 1, 1, 0.9f), eng::ImageShape::Circle);
         AddIcon(heart.gameObject(), i % 2 ? "favorite_border" : "favorite", 34, Color(0.95f, 0.35f, 0.45f));
     }
 
     // The long list, with a canvas group that the dim button fades.
     auto& listCard = Card(column.gameObject(), "ListCard", "10,000 rows, virtualised", 290);
-    auto& listArea = Box(listCard.gameObject(), "Area", 32, 100, 920, 176);
+    auto& listArea = eng::AddUIObjectAt(listCard.gameObject(), "Area", 32, 100, 920, 176);
     auto& group = listArea.gameObject().AddComponent<eng::CanvasGroup>();
     auto& rowsHolder = listCard.gameObject().AddComponent<GalleryRows>();
     auto& list = eng::ListView::Create(listArea.gameObject(), "List", [](eng::GameObject& parent) -> eng::GameObject& {
         auto& row = eng::AddUIObject(parent, "Row");
-        auto& dot = Box(row.gameObject(), "Dot", 24, 34, 44, 44);
+        auto& dot = eng::AddUIObjectAt(row.gameObject(), "Dot", 24, 34, 44, 44);
         Fill(dot, kAccent, eng::ImageShape::Circle);
-        auto& titleRt = Box(row.gameObject(), "Title", 96, 16, 700, 80);
+        auto& titleRt = eng::AddUIObjectAt(row.gameObject(), "Title", 96, 16, 700, 80);
         auto& t = titleRt.gameObject().AddComponent<eng::Text>();
         t.SetFontSize(36);
         t.SetColor(kInk);
         t.SetAlignment(eng::TextAlignment::MiddleLeft);
-        auto& chevron = Box(row.gameObject(), "Chevron", 830, 26, 60, 60);
+        auto& chevron = eng::AddUIObjectAt(row.gameObject(), "Chevron", 830, 26, 60, 60);
         auto& icon = chevron.gameObject().AddComponent<eng::Icon>();
         icon.SetName("chevron_right");
         icon.SetSize(56);
         icon.SetColor(kMuted);
-        auto& line = Box(row.gameObject(), "Divider", 96, 110, 800, 2);
+        auto& line = eng::AddUIObjectAt(row.gameObject(), "Divider", 96, 110, 800, 2);
         Fill(line, Color(0.9f, 0.9f, 0.95f));
         return row.gameObject();
     });
@@ -389,7 +379,7 @@ void BuildWidgetGallery(eng::Scene& scene) {
     });
 
     // Confetti over everything.
-    auto& confettiRt = Box(root, "Confetti", 540, 700, 0, 0);
+    auto& confettiRt = eng::AddUIObjectAt(root, "Confetti", 540, 700, 0, 0);
     confettiRt.SetPivot({0.5f, 0.5f});
     auto& confetti = confettiRt.gameObject().AddComponent<eng::ParticleBurst>();
     eng::WeakRef<eng::ParticleBurst> confettiRef(&confetti);

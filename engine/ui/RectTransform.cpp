@@ -13,6 +13,15 @@ RectTransform& AddUIObject(GameObject& parent, std::string name) {
     return parent.AddChild(std::move(name)).AddComponent<RectTransform>();
 }
 
+RectTransform& AddUIObjectAt(GameObject& parent, std::string name, float x, float y, float w, float h, Vector2 pivot) {
+    auto& rt = AddUIObject(parent, std::move(name));
+    rt.SetAnchors({0, 1}, {0, 1});
+    rt.SetPivot(pivot);
+    rt.SetSize({w, h});
+    rt.SetAnchoredPosition({x + pivot.x * w, -y - (1 - pivot.y) * h});
+    return rt;
+}
+
 RectTransform* RectTransform::parentRectTransform() const {
     for (GameObject* p = gameObject().parent(); p; p = p->parent())
         if (auto* rt = p->GetComponent<RectTransform>()) return rt;
