@@ -8,9 +8,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/scene/AppOptions.h"
 #include "app/core/settings/DataDirectory.h"
 #include "app/core/settings/DeploymentSettings.h"
+#include "app/scene/AppOptions.h"
 #include "app/scene/CanvasPlayground.h"
 #include "app/scene/MainScene.h"
 #include "app/scene/WidgetGallery.h"
@@ -39,7 +39,8 @@ public:
     void BeginFrame() override {
         using namespace std::chrono;
         auto& http = eng::HttpClient::Shared();
-        const auto until = frameStart_ + duration_cast<steady_clock::duration>(duration<double>(step_));
+        const auto until =
+            frameStart_ + duration_cast<steady_clock::duration>(duration<double>(step_));
         while (http.InFlight() > 0) {
             const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
             if (left <= 0) break;
@@ -58,7 +59,8 @@ private:
 // Screenshots go through the platform (written at the end of the frame); dumps are immediate.
 class ProgramHost final : public eng::ScriptHost {
 public:
-    ProgramHost(eng::Application& app, eng::SdlPlatform& platform) : app_(app), platform_(platform) {}
+    ProgramHost(eng::Application& app, eng::SdlPlatform& platform)
+        : app_(app), platform_(platform) {}
     void SetPlayer(eng::ScriptPlayer* p) { player_ = p; }
     void Screenshot(const std::string& path) override {
         platform_.RequestScreenshot(path, [this, path](bool ok, const std::string& err) {
@@ -67,7 +69,8 @@ public:
     }
     void Dump(const std::string& path) override {
         std::string err;
-        if (!eng::SceneDump::WriteFile(app_.scene(), path, &err) && player_) player_->ReportFailure("dump " + path + ": " + err);
+        if (!eng::SceneDump::WriteFile(app_.scene(), path, &err) && player_)
+            player_->ReportFailure("dump " + path + ": " + err);
     }
 
 private:
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(opt.dataDir, ec);
     if (ec) {
-        std::cerr << "sketchbloom: cannot create the data directory " << opt.dataDir << ": " << ec.message() << "\n";
+        std::cerr << "sketchbloom: cannot create the data directory " << opt.dataDir << ": "
+                  << ec.message() << "\n";
         return 1;
     }
 
@@ -126,8 +130,11 @@ int main(int argc, char** argv) {
     }
 
     std::string err;
-    auto platform = eng::SdlPlatform::Create(
-        {.headless = opt.headless, .width = opt.width, .height = opt.height, .softwareRenderer = opt.softwareRenderer}, &err);
+    auto platform = eng::SdlPlatform::Create({.headless = opt.headless,
+                                              .width = opt.width,
+                                              .height = opt.height,
+                                              .softwareRenderer = opt.softwareRenderer},
+                                             &err);
     if (!platform) {
         std::cerr << "sketchbloom: " << err << "\n";
         return 1;

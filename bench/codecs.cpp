@@ -2,7 +2,8 @@
 //  - capture of a 512 x 512 canvas (white, ~30 anti-aliased coloured strokes) as a PNG data URL
 //    (pack RGB + PNG + Base64 + prefix): ours on one thread and on the job pool, against libpng
 //    at its defaults (zlib level 6, adaptive filters) with a plain one-character-at-a-time Base64;
-//  - JPEG (quality 90) and PNG (a sketch and a photo-like picture) decoding of 512 x 512 into RGBA8,
+//  - JPEG (quality 90) and PNG (a sketch and a photo-like picture) decoding of 512 x 512 into
+//  RGBA8,
 //    the PNGs by our decoder and by libspng alone.
 // Medians over 5 repetitions unless --benchmark_repetitions says otherwise; a summary with the
 // sizes, speed-ups and targets follows the table.
@@ -32,7 +33,8 @@ constexpr int kSize = 512;
 // The paint canvas as the capture reads it: RGBA8, opaque.
 const std::shared_ptr<eng::Texture>& Canvas() {
     static const std::shared_ptr<eng::Texture> canvas = [] {
-        const sbtest::Picture sketch = sbtest::SketchPicture(kSize, kSize, eng::PixelFormat::RGB24, 30);
+        const sbtest::Picture sketch =
+            sbtest::SketchPicture(kSize, kSize, eng::PixelFormat::RGB24, 30);
         std::vector<uint8_t> rgba(static_cast<size_t>(kSize) * kSize * 4);
         for (size_t i = 0; i < static_cast<size_t>(kSize) * kSize; ++i) {
             std::memcpy(&rgba[i * 4], &sketch.pixels[i * 3], 3);
@@ -46,7 +48,8 @@ const std::shared_ptr<eng::Texture>& Canvas() {
 // --- the baseline: libpng defaults and a plain Base64 -------------------------------------------
 
 std::string PlainBase64(const std::vector<uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     uint32_t bits = 0;
     int count = 0;
@@ -78,8 +81,8 @@ std::vector<uint8_t> LibpngEncode(const uint8_t* rgb, int width, int height) {
             out->insert(out->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
     png_write_end(png, info);
@@ -91,7 +94,8 @@ std::string BaselineCapture(const eng::Texture& canvas, size_t* pngSize) {
     const int w = canvas.width(), h = canvas.height();
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     const uint8_t* src = canvas.data();
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) std::memcpy(&rgb[i * 3], &src[i * 4], 3);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+        std::memcpy(&rgb[i * 3], &src[i * 4], 3);
     const std::vector<uint8_t> png = LibpngEncode(rgb.data(), w, h);
     *pngSize = png.size();
     return "data:image/png;base64," + PlainBase64(png);
@@ -118,12 +122,18 @@ void CaptureOurs(benchmark::State& state, eng::PngThreading threading, const cha
     g_pngSizes[key] = size;
     state.counters["png_bytes"] = static_cast<double>(size);
 }
-void Capture_OursOneThread(benchmark::State& state) { CaptureOurs(state, eng::PngThreading::Serial, "serial"); }
-void Capture_OursJobPool(benchmark::State& state) { CaptureOurs(state, eng::PngThreading::JobPool, "pool"); }
+void Capture_OursOneThread(benchmark::State& state) {
+    CaptureOurs(state, eng::PngThreading::Serial, "serial");
+}
+void Capture_OursJobPool(benchmark::State& state) {
+    CaptureOurs(state, eng::PngThreading::JobPool, "pool");
+}
 
-using Decoder = eng::DecodedImage (*)(std::span<const uint8_t>, eng::PixelFormat, const eng::DecodeLimits&);
+using Decoder = eng::DecodedImage (*)(std::span<const uint8_t>, eng::PixelFormat,
+                                      const eng::DecodeLimits&);
 
-void DecodeBytes(benchmark::State& state, const std::vector<uint8_t>& bytes, Decoder decode = eng::DecodeImage) {
+void DecodeBytes(benchmark::State& state, const std::vector<uint8_t>& bytes,
+                 Decoder decode = eng::DecodeImage) {
     for (auto _ : state) {
         auto image = decode(bytes, eng::PixelFormat::RGBA8, {});
         if (!image.ok()) state.SkipWithError(image.error.c_str());
@@ -135,7 +145,8 @@ void DecodeBytes(benchmark::State& state, const std::vector<uint8_t>& bytes, Dec
 void Decode_Jpeg512Q90(benchmark::State& state) {
     static const auto jpeg = [] {
         const auto photo = sbtest::PhotoPicture(kSize, kSize, eng::PixelFormat::RGB24);
-        return eng::EncodeJpeg(photo.pixels.data(), kSize, kSize, eng::PixelFormat::RGB24, 0, {.quality = 90});
+        return eng::EncodeJpeg(photo.pixels.data(), kSize, kSize, eng::PixelFormat::RGB24, 0,
+                               {.quality = 90});
     }();
     DecodeBytes(state, jpeg);
 }
@@ -152,10 +163,18 @@ const std::vector<uint8_t>& PhotoPng() {
     }();
     return png;
 }
-void Decode_Png512Sketch(benchmark::State& state) { DecodeBytes(state, SketchPng()); }
-void Decode_Png512SketchLibspng(benchmark::State& state) { DecodeBytes(state, SketchPng(), eng::DecodePngGeneral); }
-void Decode_Png512Photo(benchmark::State& state) { DecodeBytes(state, PhotoPng()); }
-void Decode_Png512PhotoLibspng(benchmark::State& state) { DecodeBytes(state, PhotoPng(), eng::DecodePngGeneral); }
+void Decode_Png512Sketch(benchmark::State& state) {
+    DecodeBytes(state, SketchPng());
+}
+void Decode_Png512SketchLibspng(benchmark::State& state) {
+    DecodeBytes(state, SketchPng(), eng::DecodePngGeneral);
+}
+void Decode_Png512Photo(benchmark::State& state) {
+    DecodeBytes(state, PhotoPng());
+}
+void Decode_Png512PhotoLibspng(benchmark::State& state) {
+    DecodeBytes(state, PhotoPng(), eng::DecodePngGeneral);
+}
 
 BENCHMARK(Capture_LibpngDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursOneThread)->Unit(benchmark::kMillisecond);
@@ -174,8 +193,10 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !ms.count(run.run_name.function_name)))
-                ms[run.run_name.function_name] = run.GetAdjustedRealTime();  // in the benchmark's unit (ms)
+            if (median ||
+                (run.run_type == Run::RT_Iteration && !ms.count(run.run_name.function_name)))
+                ms[run.run_name.function_name] =
+                    run.GetAdjustedRealTime();  // in the benchmark's unit (ms)
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -186,29 +207,40 @@ void PrintSummary(const SummaryReporter& r) {
         auto it = r.ms.find(name);
         return it == r.ms.end() ? 0.0 : it->second;
     };
-    const double base = get("Capture_LibpngDefault"), one = get("Capture_OursOneThread"), pool = get("Capture_OursJobPool");
+    const double base = get("Capture_LibpngDefault"), one = get("Capture_OursOneThread"),
+                 pool = get("Capture_OursJobPool");
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("\n");
     if (base > 0) {
         std::printf("Capture of a %d x %d sketch as a PNG data URL (medians)\n", kSize, kSize);
-        std::printf("  libpng default + plain Base64 : %7.3f ms  %7zu PNG bytes\n", base, g_pngSizes["libpng"]);
+        std::printf("  libpng default + plain Base64 : %7.3f ms  %7zu PNG bytes\n", base,
+                    g_pngSizes["libpng"]);
     }
     if (base > 0 && one > 0)
-        std::printf("  ours, one thread              : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target >= 4x), size %.3fx (target <= 1.1x)\n",
-                    one, g_pngSizes["serial"], base / one, double(g_pngSizes["serial"]) / g_pngSizes["libpng"]);
+        std::printf(
+            "  ours, one thread              : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target >= "
+            "4x), size %.3fx (target <= 1.1x)\n",
+            one, g_pngSizes["serial"], base / one,
+            double(g_pngSizes["serial"]) / g_pngSizes["libpng"]);
     if (base > 0 && pool > 0)
-        std::printf("  ours, job pool (%2zu workers)   : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target >= 8x on 4+ cores; %u here), size %.3fx\n",
-                    eng::JobPool::Shared().workerCount(), pool, g_pngSizes["pool"], base / pool, cores,
-                    double(g_pngSizes["pool"]) / g_pngSizes["libpng"]);
-    const double jpeg = get("Decode_Jpeg512Q90"), sketch = get("Decode_Png512Sketch"), photo = get("Decode_Png512Photo");
-    if (jpeg > 0 || sketch > 0 || photo > 0 || get("Decode_Png512SketchLibspng") > 0 || get("Decode_Png512PhotoLibspng") > 0)
+        std::printf(
+            "  ours, job pool (%2zu workers)   : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target "
+            ">= 8x on 4+ cores; %u here), size %.3fx\n",
+            eng::JobPool::Shared().workerCount(), pool, g_pngSizes["pool"], base / pool, cores,
+            double(g_pngSizes["pool"]) / g_pngSizes["libpng"]);
+    const double jpeg = get("Decode_Jpeg512Q90"), sketch = get("Decode_Png512Sketch"),
+                 photo = get("Decode_Png512Photo");
+    if (jpeg > 0 || sketch > 0 || photo > 0 || get("Decode_Png512SketchLibspng") > 0 ||
+        get("Decode_Png512PhotoLibspng") > 0)
         std::printf("Decoding %d x %d into RGBA8 (medians)\n", kSize, kSize);
-    if (jpeg > 0) std::printf("  JPEG quality 90: %6.3f ms (target <= 2.5 ms: %s)\n", jpeg, jpeg <= 2.5 ? "met" : "missed");
+    if (jpeg > 0)
+        std::printf("  JPEG quality 90: %6.3f ms (target <= 2.5 ms: %s)\n", jpeg,
+                    jpeg <= 2.5 ? "met" : "missed");
     auto png = [&](const char* what, double ours, const char* libspngName, size_t bytes) {
         const double libspng = get(libspngName);
         if (ours > 0 && libspng > 0)
-            std::printf("  PNG %-10s : %6.3f ms, libspng %6.3f ms: %5.2fx faster  (%zu bytes)\n", what, ours, libspng,
-                        libspng / ours, bytes);
+            std::printf("  PNG %-10s : %6.3f ms, libspng %6.3f ms: %5.2fx faster  (%zu bytes)\n",
+                        what, ours, libspng, libspng / ours, bytes);
         else if (ours > 0)
             std::printf("  PNG %-10s : %6.3f ms\n", what, ours);
         else if (libspng > 0)
@@ -223,8 +255,10 @@ void PrintSummary(const SummaryReporter& r) {
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5", aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5",
+                aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) {
         args.push_back(repetitions);
         args.push_back(aggregatesOnly);

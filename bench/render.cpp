@@ -20,7 +20,8 @@
 
 namespace {
 
-eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h) {
+eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w,
+                        float h) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetAnchors({0, 1}, {0, 1});
     rt.SetPivot({0, 1});
@@ -32,9 +33,13 @@ eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float 
 void BuildHome(eng::Scene& s) {
     auto& canvas = eng::Canvas::Create(s, "Canvas");
     auto& root = canvas.gameObject();
-    Box(root, "Bg", 0, 0, 1080, 1920).gameObject().AddComponent<eng::Image>().SetColor(eng::Color(0.96f, 0.95f, 0.98f));
+    Box(root, "Bg", 0, 0, 1080, 1920)
+        .gameObject()
+        .AddComponent<eng::Image>()
+        .SetColor(eng::Color(0.96f, 0.95f, 0.98f));
     int widgets = 1, texts = 0;
-    auto text = [&](eng::GameObject& parent, const std::string& t, float x, float y, float w, float h, float size) {
+    auto text = [&](eng::GameObject& parent, const std::string& t, float x, float y, float w,
+                    float h, float size) {
         auto& rt = Box(parent, "Text", x, y, w, h);
         auto& tx = rt.gameObject().AddComponent<eng::Text>();
         tx.SetText(t);
@@ -49,7 +54,9 @@ void BuildHome(eng::Scene& s) {
         tab.gameObject().AddComponent<eng::Image>().SetShape(eng::ImageShape::RoundedRect, 60);
         tab.gameObject().AddComponent<eng::Button>();
         auto& ic = Box(tab.gameObject(), "Icon", 20, 20, 80, 80);
-        ic.gameObject().AddComponent<eng::Icon>().SetName(i == 0 ? "home" : i == 1 ? "history" : "bookmark");
+        ic.gameObject().AddComponent<eng::Icon>().SetName(i == 0   ? "home"
+                                                          : i == 1 ? "history"
+                                                                   : "bookmark");
         text(tab.gameObject(), i == 0 ? "Home" : i == 1 ? "Recent" : "Saved", 110, 30, 180, 60, 40);
         widgets += 2;
     }
@@ -70,14 +77,21 @@ void BuildHome(eng::Scene& s) {
         card.gameObject().AddComponent<eng::Image>().SetShape(eng::ImageShape::RoundedRect, 48);
         auto pic = eng::Texture::Create(512, 512, eng::PixelFormat::RGBA8);
         pic->Fill(eng::Color(0.5f + 0.1f * i, 0.6f, 0.8f));
-        auto& raw = Box(card.gameObject(), "Picture", 20, 20, 280, 280).gameObject().AddComponent<eng::RawImage>();
+        auto& raw = Box(card.gameObject(), "Picture", 20, 20, 280, 280)
+                        .gameObject()
+                        .AddComponent<eng::RawImage>();
         raw.SetTexture(pic);
         raw.SetCornerRadius(36);
         for (int b = 0; b < 3; ++b) {
             auto& btn = Box(card.gameObject(), "Btn", 330 + b * 120, 200, 100, 100);
             btn.gameObject().AddComponent<eng::Image>().SetShape(eng::ImageShape::Circle);
             btn.gameObject().AddComponent<eng::Button>();
-            Box(btn.gameObject(), "Icon", 10, 10, 80, 80).gameObject().AddComponent<eng::Icon>().SetName(b == 0 ? "favorite" : b == 1 ? "bookmark" : "brush");
+            Box(btn.gameObject(), "Icon", 10, 10, 80, 80)
+                .gameObject()
+                .AddComponent<eng::Icon>()
+                .SetName(b == 0   ? "favorite"
+                         : b == 1 ? "bookmark"
+                                  : "brush");
             widgets += 2;
         }
         auto& deco = Box(card.gameObject(), "Badge", 880, 20, 60, 60);

@@ -97,8 +97,11 @@ struct LiveServer {
         httplib::Client c("127.0.0.1", port);
         Qor::LoginRequest login;
         login.uuid = "bench";
-        auto res = c.Post("/api/auth/login-anonymous", Qor::JsonService().ToJson(login), "application/json");
-        token = Qor::JsonService().FromJson<Qor::LoginResponse>(res->body)->data->accessToken.value_or("");
+        auto res = c.Post("/api/auth/login-anonymous", Qor::JsonService().ToJson(login),
+                          "application/json");
+        token =
+            Qor::JsonService().FromJson<Qor::LoginResponse>(res->body)->data->accessToken.value_or(
+                "");
     }
     ~LiveServer() {
         http->Stop();
@@ -115,7 +118,8 @@ std::string BenchBody() {
     Image sketch = BenchSketch();
     Qor::GenerateImageRequest req;
     req.prompt = "a cozy house on a sunny day";
-    req.image = eng::MakePngDataUrl(eng::EncodePng(sketch.rgb.data(), sketch.width, sketch.height, eng::PixelFormat::RGB24));
+    req.image = eng::MakePngDataUrl(
+        eng::EncodePng(sketch.rgb.data(), sketch.width, sketch.height, eng::PixelFormat::RGB24));
     req.level = -1;
     req.generateType = "live_generate";
     req.seed = 7;
@@ -141,11 +145,14 @@ double Batch(LiveServer& server, int clients, int perClient) {
         });
     }
     for (auto& t : threads) t.join();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     return failed ? -1.0 : ms / (clients * perClient);
 }
 
-int Clients() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Clients() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 constexpr int kPerClient = 8;
 
 void RunRequests(benchmark::State& state, LiveServer& server, const char* name) {
@@ -188,9 +195,13 @@ void BM_OverheadPaired(benchmark::State& state) {
     }
 }
 
-void BM_RequestsBuiltin(benchmark::State& state) { RunRequests(state, BuiltinServer(), "builtin"); }
+void BM_RequestsBuiltin(benchmark::State& state) {
+    RunRequests(state, BuiltinServer(), "builtin");
+}
 
-void BM_RequestsNoOpGenerator(benchmark::State& state) { RunRequests(state, NoOpServer(), "noop"); }
+void BM_RequestsNoOpGenerator(benchmark::State& state) {
+    RunRequests(state, NoOpServer(), "noop");
+}
 
 BENCHMARK(BM_BuiltinGenerator512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestsBuiltin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -210,15 +221,19 @@ int main(int argc, char** argv) {
     double noop = Median(g_msPerItem["noop"]);
     if (builtin > 0 && noop > 0) {
         std::printf("\nmedian wall time per generation request, all cores busy:\n");
-        std::printf("  built-in generator : %7.3f ms  (%.0f requests/s)\n", builtin, 1000.0 / builtin);
+        std::printf("  built-in generator : %7.3f ms  (%.0f requests/s)\n", builtin,
+                    1000.0 / builtin);
         std::printf("  no-op generator    : %7.3f ms  (%.0f requests/s)\n", noop, 1000.0 / noop);
         std::printf("  server overhead    : %5.1f %% of the time per request (target <= 10 %%)\n",
                     100.0 * noop / builtin);
     }
     double paired = Median(g_msPerItem["paired-ratio"]);
     if (paired > 0)
-        std::printf("  overhead, paired batches under the same load: %.1f %% (median of %zu pairs)\n", paired,
-                    g_msPerItem["paired-ratio"].size());
-    std::printf("  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 ms)\n");
+        std::printf(
+            "  overhead, paired batches under the same load: %.1f %% (median of %zu pairs)\n",
+            paired, g_msPerItem["paired-ratio"].size());
+    std::printf(
+        "  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 "
+        "ms)\n");
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "server/Api.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <thread>
 
 #include "app/backend/records/ApiRecords.h"
@@ -90,14 +90,17 @@ Api::Api(const ServerOptions& options, Store& store, Generator& generator, Catal
       store_(store),
       generator_(generator),
       seed_(std::move(seed)),
-      queue_(options.workers > 0 ? options.workers
-                                 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+      queue_(options.workers > 0
+                 ? options.workers
+                 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
              options.queue),
       rng_(std::random_device{}()) {}
 
 Api::~Api() = default;
 
-Reply Api::Ok(const Value& tree) const { return {200, json_.Dump(tree)}; }
+Reply Api::Ok(const Value& tree) const {
+    return {200, json_.Dump(tree)};
+}
 
 Reply Api::Error(int status, std::string message) const {
     Qor::Response r;
@@ -115,10 +118,13 @@ Reply Api::Login(std::string_view body) {
     if (!tree) return Error(400, "the body must be a JSON object: " + why);
     Qor::LoginRequest req;
     req.deviceToken.reset();
-    if (auto err = ReadRecord(*tree, req); !err.empty()) return Error(400, "bad login body: " + err);
-    if (!req.uuid || req.uuid->empty()) return Error(400, "uuid is missing: send the installation's identifier");
+    if (auto err = ReadRecord(*tree, req); !err.empty())
+        return Error(400, "bad login body: " + err);
+    if (!req.uuid || req.uuid->empty())
+        return Error(400, "uuid is missing: send the installation's identifier");
     if (req.uuid->size() > kMaxIdBytes || req.platform.value_or("").size() > 32 ||
-        req.idfa.value_or("").size() > kMaxIdBytes || req.pseudoId.value_or("").size() > kMaxIdBytes ||
+        req.idfa.value_or("").size() > kMaxIdBytes ||
+        req.pseudoId.value_or("").size() > kMaxIdBytes ||
         req.deviceToken.value_or("").size() > 4096)
         return Error(400, "a member of the login body is too long");
 
@@ -173,15 +179,21 @@ Reply Api::Levels(const Params& query, std::string_view baseUrl) {
     auto page = ParseInt(get("page", "1"), 1, 1000000);
     if (!page) return Error(400, "page must be a whole number from 1");
     auto size = ParseInt(get("pageSize", "200"), 1, kMaxPageSize);
-    if (!size) return Error(400, "pageSize must be a whole number from 1 to " + std::to_string(kMaxPageSize));
+    if (!size)
+        return Error(400,
+                     "pageSize must be a whole number from 1 to " + std::to_string(kMaxPageSize));
     q.page = static_cast<int>(*page);
     q.pageSize = static_cast<int>(*size);
     std::string order = get("order", "-level");
-    if (order == "-level") q.order = LevelOrder::LevelDescending;
-    else if (order == "level") q.order = LevelOrder::LevelAscending;
-    else return Error(400, "order must be \"-level\" or \"level\"");
+    if (order == "-level")
+        q.order = LevelOrder::LevelDescending;
+    else if (order == "level")
+        q.order = LevelOrder::LevelAscending;
+    else
+        return Error(400, "order must be \"-level\" or \"level\"");
     q.version = get("levelVersion", "v3");
-    if (q.version != "v3" && q.version != "v4") return Error(400, "levelVersion must be \"v3\" or \"v4\"");
+    if (q.version != "v3" && q.version != "v4")
+        return Error(400, "levelVersion must be \"v3\" or \"v4\"");
     std::string category = get("categoryCode", kCategoryAll);
     if (category.empty()) category = kCategoryAll;
 
@@ -210,7 +222,8 @@ Reply Api::Levels(const Params& query, std::string_view baseUrl) {
         row->description = l.description;
         row->backgroundColor = l.backgroundColor;
         row->category = l.categories;
-        row->imageUrl = std::string(baseUrl) + "/catalogue/" + l.version + "/" + std::to_string(l.level) + ".png";
+        row->imageUrl = std::string(baseUrl) + "/catalogue/" + l.version + "/" +
+                        std::to_string(l.level) + ".png";
         row->others.emplace().likeDescription = l.likeText;
         data.rows.push_back(std::move(row));
     }
@@ -243,7 +256,8 @@ std::optional<std::vector<uint8_t>> Api::LevelPng(const LevelRow& level) {
             Image sketch = DrawLevelSketch(level.sketch, ink, paper);
             SketchRenderer renderer;
             Image picture = renderer.Render(sketch, level.prompt, 1000 + level.level);
-            png = eng::EncodePng(picture.rgb.data(), picture.width, picture.height, eng::PixelFormat::RGB24);
+            png = eng::EncodePng(picture.rgb.data(), picture.width, picture.height,
+                                 eng::PixelFormat::RGB24);
             if (png->empty()) png.reset();
             if (png) store_.AddPicture({level.version, level.level, *png});
         } catch (const std::exception& e) {
@@ -266,7 +280,8 @@ Reply Api::ImagePreview(const Params& query) {
     // number alone finds the level; levelVersion picks one explicitly.
     std::vector<std::string> versions;
     if (auto v = query.find("levelVersion"); v != query.end()) {
-        if (v->second != "v3" && v->second != "v4") return Error(400, "levelVersion must be \"v3\" or \"v4\"");
+        if (v->second != "v3" && v->second != "v4")
+            return Error(400, "levelVersion must be \"v3\" or \"v4\"");
         versions.push_back(v->second);
     } else {
         versions = {"v3", "v4"};
@@ -337,12 +352,9 @@ Reply Api::Health() {
     Value tree = Value::object();
     tree["statusCode"] = "200";
     tree["messenger"] = "ok";
-    tree["data"] = {{"status", "ok"},
-                    {"generator", std::string(generator_.Name())},
-                    {"workers", load.workers},
-                    {"running", load.running},
-                    {"waiting", load.waiting},
-                    {"capacity", load.capacity}};
+    tree["data"] = {{"status", "ok"},          {"generator", std::string(generator_.Name())},
+                    {"workers", load.workers}, {"running", load.running},
+                    {"waiting", load.waiting}, {"capacity", load.capacity}};
     return Ok(tree);
 }
 
@@ -376,13 +388,16 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     std::string why;
     auto tree = json_.ToJObject(body, &why);
     if (!tree) return Error(400, "the body must be a JSON object: " + why);
-    if (auto m = MissingMember(*tree, {"prompt", "image", "level", "generateType", "seed"}); !m.empty())
+    if (auto m = MissingMember(*tree, {"prompt", "image", "level", "generateType", "seed"});
+        !m.empty())
         return Error(400, m + " is missing from the generation body");
     Qor::GenerateImageRequest req;
-    if (auto err = ReadRecord(*tree, req); !err.empty()) return Error(400, "bad generation body: " + err);
+    if (auto err = ReadRecord(*tree, req); !err.empty())
+        return Error(400, "bad generation body: " + err);
     const std::string prompt = req.prompt.value_or("");
     if (prompt.size() > kMaxPromptBytes)
-        return Error(400, "the prompt is longer than " + std::to_string(kMaxPromptBytes) + " bytes");
+        return Error(400,
+                     "the prompt is longer than " + std::to_string(kMaxPromptBytes) + " bytes");
     const std::string type = req.generateType.value_or("");
     if (type != Qor::GENERATE_TYPE_COMPLETE && type != Qor::GENERATE_TYPE_LIVE)
         return Error(400, "generateType must be \"complete_generate\" or \"live_generate\"");
@@ -393,10 +408,12 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     auto parsed = eng::ParseDataUrl(*req.image, {"image/png"}, kMaxBodyBytes);
     if (!parsed) return Error(400, "image must be a PNG data URL: " + parsed.error);
     uint32_t w = 0, h = 0;
-    if (!PngSize(parsed.bytes, w, h) || w == 0 || h == 0) return Error(400, "image is not a PNG picture");
+    if (!PngSize(parsed.bytes, w, h) || w == 0 || h == 0)
+        return Error(400, "image is not a PNG picture");
     if (w > kMaxSketchSide || h > kMaxSketchSide)
-        return Error(400, "the sketch is " + std::to_string(w) + " x " + std::to_string(h) + "; at most " +
-                              std::to_string(kMaxSketchSide) + " x " + std::to_string(kMaxSketchSide) + " is taken");
+        return Error(400, "the sketch is " + std::to_string(w) + " x " + std::to_string(h) +
+                              "; at most " + std::to_string(kMaxSketchSide) + " x " +
+                              std::to_string(kMaxSketchSide) + " is taken");
 
     // Decoding, generating and encoding run on a generator worker, so the picture memory in use
     // at once is bounded by the workers, not by the connections.
@@ -417,9 +434,10 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         sketch.height = decoded.height;
         sketch.rgb = std::move(decoded.pixels);
         auto start = std::chrono::steady_clock::now();
-        Generated g = generator_.Generate({sketch, std::string_view(reinterpret_cast<const char*>(parsed.bytes.data()),
-                                                                    parsed.bytes.size())},
-                                          prompt, req.seed);
+        Generated g = generator_.Generate(
+            {sketch, std::string_view(reinterpret_cast<const char*>(parsed.bytes.data()),
+                                      parsed.bytes.size())},
+            prompt, req.seed);
         record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();

@@ -17,8 +17,8 @@
 
 #include "app/core/json/JsonService.h"
 #include "server/Catalogue.h"
-#include "server/Generator.h"
 #include "server/GenerationQueue.h"
+#include "server/Generator.h"
 #include "server/ServerOptions.h"
 #include "server/Store.h"
 

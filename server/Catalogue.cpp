@@ -30,10 +30,12 @@ bool ReadFile(const std::string& path, std::string& out) {
 
 bool IsHexColour(const std::string& s) {
     if (s.size() != 7 || s[0] != '#') return false;
-    return std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(s.begin() + 1, s.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-std::string Text(const nlohmann::json& j, const char* key, std::string& error, const std::string& where) {
+std::string Text(const nlohmann::json& j, const char* key, std::string& error,
+                 const std::string& where) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_string() || it->get<std::string>().empty()) {
         if (error.empty()) error = where + ": \"" + key + "\" must be a non-empty text";
@@ -117,8 +119,10 @@ LoadedSeed LoadCatalogueSeed(const std::string& dir) {
             row.sketch = Text(l, "sketch", error, where);
             row.ink = Text(l, "ink", error, where);
             if (!error.empty()) return out;
-            if (row.level < 0) error = where + ": level numbers start at 0";
-            else if (!numbers.insert(row.level).second) error = where + ": level " + std::to_string(row.level) + " is used twice";
+            if (row.level < 0)
+                error = where + ": level numbers start at 0";
+            else if (!numbers.insert(row.level).second)
+                error = where + ": level " + std::to_string(row.level) + " is used twice";
             else if (!IsHexColour(row.backgroundColor) || !IsHexColour(row.ink))
                 error = where + ": colours are written #rrggbb";
             else if (std::find(motifs.begin(), motifs.end(), row.sketch) == motifs.end())
@@ -131,7 +135,8 @@ LoadedSeed LoadCatalogueSeed(const std::string& dir) {
             }
             for (const auto& code : *catIt) {
                 if (!code.is_string() || !codes.count(code.get<std::string>()) ||
-                    code.get<std::string>() == kCategoryAll || code.get<std::string>() == kCategoryCompleted) {
+                    code.get<std::string>() == kCategoryAll ||
+                    code.get<std::string>() == kCategoryCompleted) {
                     error = where + ": unknown category " + code.dump();
                     return out;
                 }

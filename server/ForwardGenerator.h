@@ -12,7 +12,7 @@
 namespace sbserver {
 
 struct ForwardSettings {
-    std::string baseUrl;          // e.g. "http://gpu-1:7860"; a path prefix is kept
+    std::string baseUrl;  // e.g. "http://gpu-1:7860"; a path prefix is kept
     int timeoutSeconds = 120;
     float denoisingStrength = 0.6f;
     int steps = 20;

@@ -62,8 +62,10 @@ void GenerationQueue::Work() {
             std::lock_guard lock(mutex_);
             --running_;
         }
-        if (failure) task.done.set_exception(failure);
-        else task.done.set_value();
+        if (failure)
+            task.done.set_exception(failure);
+        else
+            task.done.set_value();
     }
 }
 

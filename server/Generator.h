@@ -11,8 +11,8 @@
 namespace sbserver {
 
 struct Sketch {
-    const Image& pixels;      // decoded sketch
-    std::string_view png;     // the sketch as the client sent it (PNG bytes), for forwarders
+    const Image& pixels;   // decoded sketch
+    std::string_view png;  // the sketch as the client sent it (PNG bytes), for forwarders
 };
 
 struct Generated {

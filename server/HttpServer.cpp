@@ -28,7 +28,8 @@ thread_local bool t_requestTimed = false;
 
 void Send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
-    if (reply.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
+    if (reply.retryAfterSeconds > 0)
+        res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
     res.set_content(reply.body, reply.contentType.c_str());
 }
 
@@ -41,7 +42,8 @@ Params ToParams(const httplib::Request& req) {
 // Log lines carry the path only, cleaned of control characters and cut short.
 std::string LoggablePath(const std::string& path) {
     std::string out;
-    for (char c : path.substr(0, 200)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    for (char c : path.substr(0, 200))
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
     if (path.size() > 200) out += "...";
     return out;
 }
@@ -49,8 +51,8 @@ std::string LoggablePath(const std::string& path) {
 bool SafeHost(const std::string& host) {
     if (host.empty() || host.size() > 255) return false;
     for (char c : host) {
-        bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
-                  c == ']' || c == '_';
+        bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+                  c == '[' || c == ']' || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -76,7 +78,9 @@ HttpServer::HttpServer(const ServerOptions& options, Api& api)
     Routes();
 }
 
-HttpServer::~HttpServer() { Stop(); }
+HttpServer::~HttpServer() {
+    Stop();
+}
 
 bool HttpServer::Bind(std::string* error) {
     if (options_.port == 0) {
@@ -87,8 +91,9 @@ bool HttpServer::Bind(std::string* error) {
         }
     } else {
         if (!server_->bind_to_port(options_.bind, options_.port)) {
-            if (error) *error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port) +
-                                " (in use, or not an address of this machine)";
+            if (error)
+                *error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port) +
+                         " (in use, or not an address of this machine)";
             return false;
         }
         port_ = options_.port;
@@ -98,11 +103,14 @@ bool HttpServer::Bind(std::string* error) {
 }
 
 std::string HttpServer::Url() const {
-    std::string host = options_.bind.find(':') != std::string::npos ? "[" + options_.bind + "]" : options_.bind;
+    std::string host =
+        options_.bind.find(':') != std::string::npos ? "[" + options_.bind + "]" : options_.bind;
     return "http://" + host + ":" + std::to_string(port_);
 }
 
-bool HttpServer::Run() { return server_->listen_after_bind(); }
+bool HttpServer::Run() {
+    return server_->listen_after_bind();
+}
 
 void HttpServer::Stop() {
     if (server_) server_->stop();
@@ -118,11 +126,14 @@ void HttpServer::Routes() {
     s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         char ms[32] = "-";
         if (t_requestTimed) {
-            double d = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_requestStart).count();
+            double d = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                 t_requestStart)
+                           .count();
             std::snprintf(ms, sizeof ms, "%.1f", d);
             t_requestTimed = false;
         }
-        eng::Log::Info(req.method + " " + LoggablePath(req.path) + " " + std::to_string(res.status) + " " + ms + "ms");
+        eng::Log::Info(req.method + " " + LoggablePath(req.path) + " " +
+                       std::to_string(res.status) + " " + ms + "ms");
     });
     // Whatever httplib answers by itself (no route, body over the limit, bad request line) gets
     // the same envelope as our own errors.
@@ -130,30 +141,38 @@ void HttpServer::Routes() {
         if (!res.body.empty()) return;
         std::string message;
         // The HTTP library caps form-encoded bodies far below our own limit.
-        const bool form = req.get_header_value("Content-Type").find("x-www-form-urlencoded") != std::string::npos;
+        const bool form =
+            req.get_header_value("Content-Type").find("x-www-form-urlencoded") != std::string::npos;
         switch (res.status) {
-            case 404: message = "no such endpoint"; break;
+            case 404:
+                message = "no such endpoint";
+                break;
             case 413:
                 message = form ? "form-encoded bodies are not taken: send JSON as application/json"
                                : "the body is larger than 8 MB";
                 break;
-            case 400: message = "the request could not be read"; break;
-            default: message = "the request failed"; break;
+            case 400:
+                message = "the request could not be read";
+                break;
+            default:
+                message = "the request failed";
+                break;
         }
         Reply r = api_.Error(res.status, message);
         res.set_content(r.body, r.contentType.c_str());
     });
-    s.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        eng::Log::Error("request failed: " + what);
-        Send(res, api_.Error(500, "the server failed to answer; try again"));
-    });
+    s.set_exception_handler(
+        [this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unknown error";
+            try {
+                if (ep) std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            eng::Log::Error("request failed: " + what);
+            Send(res, api_.Error(500, "the server failed to answer; try again"));
+        });
 
     auto baseUrl = [this](const httplib::Request& req) {
         if (!options_.publicUrl.empty()) {
@@ -170,36 +189,45 @@ void HttpServer::Routes() {
         };
     };
 
-    s.Post("/api/auth/login-anonymous", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, api_.Login(req.body));
-    });
+    s.Post("/api/auth/login-anonymous",
+           [this](const httplib::Request& req, httplib::Response& res) {
+               Send(res, api_.Login(req.body));
+           });
     s.Get("/api/auth/login-anonymous", wrongMethod("POST"));
     s.Post("/api/image/generate/v1", [this](const httplib::Request& req, httplib::Response& res) {
         Send(res, api_.Generate(req.body, req.get_header_value("x-access-token")));
     });
     s.Get("/api/image/generate/v1", wrongMethod("POST"));
-    s.Get("/api/category", [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Categories()); });
+    s.Get("/api/category", [this](const httplib::Request&, httplib::Response& res) {
+        Send(res, api_.Categories());
+    });
     s.Get("/api/level", [this, baseUrl](const httplib::Request& req, httplib::Response& res) {
         Send(res, api_.Levels(ToParams(req), baseUrl(req)));
     });
     s.Get("/api/level/image-preview", [this](const httplib::Request& req, httplib::Response& res) {
         Send(res, api_.ImagePreview(ToParams(req)));
     });
-    s.Get("/api/system/custom-prompt",
-          [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.CustomPrompt()); });
+    s.Get("/api/system/custom-prompt", [this](const httplib::Request&, httplib::Response& res) {
+        Send(res, api_.CustomPrompt());
+    });
     s.Get("/api/system/live-video/configs",
-          [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.LiveVideoConfigs()); });
-    s.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Health()); });
+          [this](const httplib::Request&, httplib::Response& res) {
+              Send(res, api_.LiveVideoConfigs());
+          });
+    s.Get("/api/health",
+          [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Health()); });
     // The time and location helpers the application's default settings point at.
-    s.Get("/helper/get_time_utc", [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.TimeUtc()); });
+    s.Get("/helper/get_time_utc",
+          [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.TimeUtc()); });
     s.Get("/json/", [this](const httplib::Request& req, httplib::Response& res) {
         Send(res, api_.Location(req.remote_addr));
     });
-    s.Get(R"(/catalogue/([^/]+)/([^/]+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
-        Reply r = api_.CataloguePicture(req.matches[1].str(), req.matches[2].str());
-        if (r.status == 200) res.set_header("Cache-Control", "public, max-age=86400");
-        Send(res, r);
-    });
+    s.Get(R"(/catalogue/([^/]+)/([^/]+)\.png)",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              Reply r = api_.CataloguePicture(req.matches[1].str(), req.matches[2].str());
+              if (r.status == 200) res.set_header("Cache-Control", "public, max-age=86400");
+              Send(res, r);
+          });
 }
 
 }  // namespace sbserver

@@ -24,7 +24,8 @@ Image Downscale(const Image& src, int w, int h) {
         int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * src.height / h));
         for (int x = 0; x < w; ++x) {
             int x0 = static_cast<int>(static_cast<int64_t>(x) * src.width / w);
-            int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * src.width / w));
+            int x1 =
+                std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * src.width / w));
             uint32_t sr = 0, sg = 0, sb = 0;
             for (int yy = y0; yy < y1; ++yy) {
                 const uint8_t* p = src.Row(yy) + x0 * 3;
@@ -35,8 +36,9 @@ Image Downscale(const Image& src, int w, int h) {
                 }
             }
             uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
-            out.Set(x, y, {static_cast<uint8_t>(sr / n), static_cast<uint8_t>(sg / n),
-                           static_cast<uint8_t>(sb / n)});
+            out.Set(x, y,
+                    {static_cast<uint8_t>(sr / n), static_cast<uint8_t>(sg / n),
+                     static_cast<uint8_t>(sb / n)});
         }
     }
     return out;

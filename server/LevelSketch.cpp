@@ -20,7 +20,9 @@ struct Canvas {
     float w;  // line width in pixels
 
     Point P(float x, float y) const { return {x * k, y * k}; }
-    void Line(float x0, float y0, float x1, float y1) const { pen.Line(P(x0, y0), P(x1, y1), w, ink); }
+    void Line(float x0, float y0, float x1, float y1) const {
+        pen.Line(P(x0, y0), P(x1, y1), w, ink);
+    }
     void Line(float x0, float y0, float x1, float y1, Rgb c) const {
         pen.Line(P(x0, y0), P(x1, y1), w, c);
     }
@@ -49,7 +51,8 @@ void Hills(const Canvas& c) {
 
 const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Motifs() {
     static const std::map<std::string, std::function<void(const Canvas&)>, std::less<>> m = {
-        {"sun", [](const Canvas& c) {
+        {"sun",
+         [](const Canvas& c) {
              c.Circle(256, 210, 80);
              for (int i = 0; i < 12; ++i) {
                  float a = i * kPi / 6;
@@ -58,7 +61,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              }
              Hills(c);
          }},
-        {"flower", [](const Canvas& c) {
+        {"flower",
+         [](const Canvas& c) {
              for (int i = 0; i < 6; ++i) {
                  float a = i * kPi / 3;
                  c.Circle(256 + 62 * std::cos(a), 200 + 62 * std::sin(a), 40);
@@ -68,7 +72,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Ellipse(206, 380, 42, 18, kGreen);
              c.Ellipse(306, 350, 42, 18, kGreen);
          }},
-        {"house", [](const Canvas& c) {
+        {"house",
+         [](const Canvas& c) {
              c.Poly({{136, 260}, {376, 260}, {376, 440}, {136, 440}}, true, c.ink);
              c.Poly({{116, 262}, {256, 130}, {396, 262}}, false, kRed);
              c.Poly({{226, 440}, {226, 350}, {286, 350}, {286, 440}}, false, kBrown);
@@ -76,7 +81,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Poly({{310, 290}, {355, 290}, {355, 330}, {310, 330}}, true, kBlue);
              c.Line(0, 440, 512, 440, kGreen);
          }},
-        {"tree", [](const Canvas& c) {
+        {"tree",
+         [](const Canvas& c) {
              c.Poly({{236, 450}, {236, 320}, {276, 320}, {276, 450}}, false, kBrown);
              c.Circle(256, 220, 110, kGreen);
              c.Dot(220, 200, 9, kRed);
@@ -84,7 +90,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Dot(270, 260, 9, kRed);
              c.Line(40, 450, 470, 450, kGreen);
          }},
-        {"fish", [](const Canvas& c) {
+        {"fish",
+         [](const Canvas& c) {
              c.Ellipse(236, 256, 130, 80, c.ink);
              c.Poly({{360, 256}, {450, 190}, {450, 320}}, true, c.ink);
              c.Dot(170, 236, 10, {40, 40, 40});
@@ -92,7 +99,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Circle(120, 130, 14, kBlue);
              c.Circle(90, 80, 9, kBlue);
          }},
-        {"cat", [](const Canvas& c) {
+        {"cat",
+         [](const Canvas& c) {
              c.Circle(256, 270, 130);
              c.Poly({{150, 200}, {160, 100}, {230, 150}}, false, c.ink);
              c.Poly({{282, 150}, {352, 100}, {362, 200}}, false, c.ink);
@@ -104,47 +112,79 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
                  c.Line(256 + s * 40, 320, 256 + s * 130, 330, kGrey);
              }
          }},
-        {"rocket", [](const Canvas& c) {
+        {"rocket",
+         [](const Canvas& c) {
              c.Poly({{256, 70}, {316, 170}, {316, 360}, {196, 360}, {196, 170}}, true, c.ink);
              c.Circle(256, 210, 30, kBlue);
              c.Poly({{196, 290}, {146, 380}, {196, 360}}, true, kRed);
              c.Poly({{316, 290}, {366, 380}, {316, 360}}, true, kRed);
              c.Poly({{216, 370}, {256, 460}, {296, 370}}, false, kOrange);
          }},
-        {"boat", [](const Canvas& c) {
+        {"boat",
+         [](const Canvas& c) {
              c.Poly({{110, 330}, {402, 330}, {350, 410}, {160, 410}}, true, kBrown);
              c.Line(256, 330, 256, 110, kBrown);
              c.Poly({{264, 120}, {264, 310}, {390, 310}}, true, c.ink);
-             c.Poly({{0, 440}, {60, 425}, {120, 440}, {180, 425}, {240, 440}, {300, 425},
-                     {360, 440}, {420, 425}, {512, 440}},
+             c.Poly({{0, 440},
+                     {60, 425},
+                     {120, 440},
+                     {180, 425},
+                     {240, 440},
+                     {300, 425},
+                     {360, 440},
+                     {420, 425},
+                     {512, 440}},
                     false, kBlue);
          }},
-        {"mountain", [](const Canvas& c) {
+        {"mountain",
+         [](const Canvas& c) {
              c.Poly({{30, 420}, {190, 150}, {300, 330}, {360, 240}, {490, 420}}, true, c.ink);
              c.Poly({{150, 218}, {190, 150}, {230, 218}, {210, 235}, {190, 220}, {170, 235}}, true,
                     {144, 202, 249});
              c.Circle(420, 110, 40, kYellow);
          }},
-        {"balloon", [](const Canvas& c) {
+        {"balloon",
+         [](const Canvas& c) {
              c.Ellipse(256, 190, 110, 130, c.ink);
              c.Line(216, 315, 236, 390, kBrown);
              c.Line(296, 315, 276, 390, kBrown);
              c.Poly({{226, 390}, {286, 390}, {280, 440}, {232, 440}}, true, kBrown);
              c.Arc(256, 190, 110, -kPi / 2, kPi / 2, c.ink);
          }},
-        {"castle", [](const Canvas& c) {
+        {"castle",
+         [](const Canvas& c) {
              c.Poly({{120, 450}, {120, 230}, {392, 230}, {392, 450}}, true, c.ink);
-             c.Poly({{120, 230}, {120, 200}, {160, 200}, {160, 230}, {200, 230}, {200, 200},
-                     {240, 200}, {240, 230}, {272, 230}, {272, 200}, {312, 200}, {312, 230},
-                     {352, 230}, {352, 200}, {392, 200}, {392, 230}},
+             c.Poly({{120, 230},
+                     {120, 200},
+                     {160, 200},
+                     {160, 230},
+                     {200, 230},
+                     {200, 200},
+                     {240, 200},
+                     {240, 230},
+                     {272, 230},
+                     {272, 200},
+                     {312, 200},
+                     {312, 230},
+                     {352, 230},
+                     {352, 200},
+                     {392, 200},
+                     {392, 230}},
                     false, c.ink);
              c.Poly({{216, 450}, {216, 360}, {256, 330}, {296, 360}, {296, 450}}, false, kBrown);
              c.Line(256, 200, 256, 110, kGrey);
              c.Poly({{256, 110}, {316, 130}, {256, 150}}, true, kRed);
          }},
-        {"car", [](const Canvas& c) {
-             c.Poly({{80, 340}, {80, 280}, {160, 270}, {200, 200}, {330, 200}, {380, 270},
-                     {440, 280}, {440, 340}},
+        {"car",
+         [](const Canvas& c) {
+             c.Poly({{80, 340},
+                     {80, 280},
+                     {160, 270},
+                     {200, 200},
+                     {330, 200},
+                     {380, 270},
+                     {440, 280},
+                     {440, 340}},
                     true, c.ink);
              c.Poly({{215, 215}, {255, 215}, {255, 265}, {180, 265}}, true, kBlue);
              c.Poly({{275, 215}, {320, 215}, {355, 265}, {275, 265}}, true, kBlue);
@@ -152,7 +192,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Circle(360, 345, 38, {50, 50, 50});
              c.Line(20, 395, 492, 395, kGrey);
          }},
-        {"butterfly", [](const Canvas& c) {
+        {"butterfly",
+         [](const Canvas& c) {
              c.Ellipse(180, 200, 75, 85, c.ink);
              c.Ellipse(332, 200, 75, 85, c.ink);
              c.Ellipse(195, 330, 55, 60, kOrange);
@@ -161,19 +202,22 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Line(256, 160, 220, 100, {60, 50, 50});
              c.Line(256, 160, 292, 100, {60, 50, 50});
          }},
-        {"heart", [](const Canvas& c) {
+        {"heart",
+         [](const Canvas& c) {
              c.Arc(196, 210, 62, kPi * 0.75f, kPi * 2.0f, c.ink);
              c.Arc(316, 210, 62, kPi, kPi * 2.25f, c.ink);
              c.Poly({{152, 254}, {256, 400}, {360, 254}}, false, c.ink);
          }},
-        {"moon", [](const Canvas& c) {
+        {"moon",
+         [](const Canvas& c) {
              // A closed crescent: the outer arc and an inner arc through the same two tips.
              const float cx = 256, cy = 250, r = 130, a0 = kPi * 0.32f, a1 = kPi * 1.68f;
              Point tipA{cx + r * std::cos(a0), cy + r * std::sin(a0)};
              Point tipB{cx + r * std::cos(a1), cy + r * std::sin(a1)};
              const float ix = 350, iy = cy;
              float ir = std::hypot(tipA.x - ix, tipA.y - iy);
-             float b0 = std::atan2(tipA.y - iy, tipA.x - ix), b1 = std::atan2(tipB.y - iy, tipB.x - ix) + 2 * kPi;
+             float b0 = std::atan2(tipA.y - iy, tipA.x - ix),
+                   b1 = std::atan2(tipB.y - iy, tipB.x - ix) + 2 * kPi;
              std::vector<Point> pts;
              for (int i = 0; i <= 48; ++i) {
                  float a = a0 + (a1 - a0) * i / 48;
@@ -189,13 +233,15 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
                  c.Line(x, y - 16, x, y + 16, kYellow);
              }
          }},
-        {"cupcake", [](const Canvas& c) {
+        {"cupcake",
+         [](const Canvas& c) {
              c.Poly({{170, 290}, {342, 290}, {316, 440}, {196, 440}}, true, kBrown);
              c.Arc(256, 290, 100, kPi, kPi * 2, c.ink);
              c.Line(156, 290, 356, 290, c.ink);
              c.Dot(256, 170, 16, kRed);
          }},
-        {"snowman", [](const Canvas& c) {
+        {"snowman",
+         [](const Canvas& c) {
              c.Circle(256, 360, 95, kGrey);
              c.Circle(256, 205, 65, kGrey);
              c.Dot(232, 190, 8, {40, 40, 40});
@@ -204,7 +250,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Line(170, 300, 100, 250, kBrown);
              c.Line(342, 300, 412, 250, kBrown);
          }},
-        {"mushroom", [](const Canvas& c) {
+        {"mushroom",
+         [](const Canvas& c) {
              c.Arc(256, 280, 150, kPi, kPi * 2, kRed);
              c.Line(106, 280, 406, 280, kRed);
              c.Poly({{216, 280}, {206, 440}, {306, 440}, {296, 280}}, false, c.ink);
@@ -212,7 +259,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Circle(300, 200, 22, kRed);
              Hills(c);
          }},
-        {"whale", [](const Canvas& c) {
+        {"whale",
+         [](const Canvas& c) {
              c.Ellipse(240, 280, 170, 95, c.ink);
              c.Poly({{400, 250}, {470, 180}, {480, 260}}, true, c.ink);
              c.Dot(140, 270, 10, {40, 40, 40});
@@ -220,7 +268,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Arc(200, 120, 20, kPi, kPi * 2, kBlue);
              c.Arc(240, 120, 20, kPi, kPi * 2, kBlue);
          }},
-        {"star", [](const Canvas& c) {
+        {"star",
+         [](const Canvas& c) {
              std::vector<Point> pts;
              for (int i = 0; i < 10; ++i) {
                  float a = -kPi / 2 + i * kPi / 5;
@@ -229,21 +278,24 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              }
              c.pen.Polyline(pts, c.w, c.ink, true);
          }},
-        {"cloud", [](const Canvas& c) {
+        {"cloud",
+         [](const Canvas& c) {
              c.Arc(190, 250, 70, kPi * 0.5f, kPi * 1.5f, c.ink);
              c.Arc(260, 200, 80, kPi * 1.05f, kPi * 1.95f, c.ink);
              c.Arc(340, 250, 70, kPi * 1.5f, kPi * 2.5f, c.ink);
              c.Line(190, 320, 340, 320, c.ink);
              for (int i = 0; i < 5; ++i) c.Line(180 + i * 40, 360, 165 + i * 40, 410, kBlue);
          }},
-        {"cactus", [](const Canvas& c) {
+        {"cactus",
+         [](const Canvas& c) {
              c.Poly({{226, 450}, {226, 140}, {286, 140}, {286, 450}}, true, c.ink);
              c.Poly({{226, 300}, {160, 300}, {160, 210}}, false, c.ink);
              c.Poly({{286, 260}, {350, 260}, {350, 180}}, false, c.ink);
              c.Circle(256, 120, 16, kPink);
              c.Line(60, 450, 452, 450, kOrange);
          }},
-        {"owl", [](const Canvas& c) {
+        {"owl",
+         [](const Canvas& c) {
              c.Ellipse(256, 280, 120, 150, c.ink);
              c.Circle(210, 230, 38, kYellow);
              c.Circle(302, 230, 38, kYellow);
@@ -252,7 +304,8 @@ const std::map<std::string, std::function<void(const Canvas&)>, std::less<>>& Mo
              c.Poly({{246, 270}, {256, 295}, {266, 270}}, true, kOrange);
              c.Line(60, 440, 452, 440, kBrown);
          }},
-        {"planet", [](const Canvas& c) {
+        {"planet",
+         [](const Canvas& c) {
              c.Circle(256, 256, 110);
              c.Ellipse(256, 256, 200, 45, kYellow);
              c.Dot(90, 90, 6, kYellow);

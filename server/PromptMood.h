@@ -15,17 +15,17 @@ struct ColorF {
 };
 
 struct Mood {
-    ColorF skyTop;          // top of the backdrop
-    ColorF skyBottom;       // horizon
-    ColorF ground;          // bottom band
-    ColorF light;           // colour of the light falling on shapes
+    ColorF skyTop;                // top of the backdrop
+    ColorF skyBottom;             // horizon
+    ColorF ground;                // bottom band
+    ColorF light;                 // colour of the light falling on shapes
     std::vector<ColorF> accents;  // fills for regions drawn in a neutral pen colour
     float groundLevel = 0.78f;    // 0..1 from the top where the ground band starts; > 1 for none
     float sunX = 0.72f, sunY = 0.22f;  // light source position (0..1)
-    float glow = 0.5f;       // strength of the soft light around the source
-    bool stars = false;      // night skies get a sprinkle of stars
-    float warmth = 0.0f;     // -1 cool .. +1 warm colour grade
-    float saturation = 1.0f; // grade
+    float glow = 0.5f;                 // strength of the soft light around the source
+    bool stars = false;                // night skies get a sprinkle of stars
+    float warmth = 0.0f;               // -1 cool .. +1 warm colour grade
+    float saturation = 1.0f;           // grade
 };
 
 // Lower-cased words of the prompt, ASCII letters only.

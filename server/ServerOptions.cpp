@@ -26,19 +26,21 @@ std::function<std::string(ServerOptions&, const std::string&)> Text(std::string 
     };
 }
 
-std::function<std::string(ServerOptions&, const std::string&)> Int(int ServerOptions::*m, int lo, int hi) {
+std::function<std::string(ServerOptions&, const std::string&)> Int(int ServerOptions::*m, int lo,
+                                                                   int hi) {
     return [m, lo, hi](ServerOptions& o, const std::string& v) {
         int x = 0;
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
         if (ec != std::errc() || p != v.data() + v.size() || x < lo || x > hi)
-            return "expects a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                   ", not \"" + v + "\"";
+            return "expects a whole number from " + std::to_string(lo) + " to " +
+                   std::to_string(hi) + ", not \"" + v + "\"";
         o.*m = x;
         return std::string();
     };
 }
 
-std::function<std::string(ServerOptions&, const std::string&)> Float(float ServerOptions::*m, float lo, float hi) {
+std::function<std::string(ServerOptions&, const std::string&)> Float(float ServerOptions::*m,
+                                                                     float lo, float hi) {
     return [m, lo, hi](ServerOptions& o, const std::string& v) {
         float x = 0;
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
@@ -56,13 +58,18 @@ const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
         {"bind", "ADDR", "address to listen on (default 127.0.0.1; 0.0.0.0 for every interface)",
          Text(&ServerOptions::bind)},
-        {"port", "N", "port to listen on (default 8787; 0 picks a free one)", Int(&ServerOptions::port, 0, 65535)},
-        {"data-dir", "DIR", "where the database lives (default ./sketchbloom-data)", Text(&ServerOptions::dataDir)},
+        {"port", "N", "port to listen on (default 8787; 0 picks a free one)",
+         Int(&ServerOptions::port, 0, 65535)},
+        {"data-dir", "DIR", "where the database lives (default ./sketchbloom-data)",
+         Text(&ServerOptions::dataDir)},
         {"generator", "builtin|forward", "how pictures are made (default builtin)",
          [](ServerOptions& o, const std::string& v) {
-             if (v == "builtin") o.generator = GeneratorKind::Builtin;
-             else if (v == "forward") o.generator = GeneratorKind::Forward;
-             else return "expects builtin or forward, not \"" + v + "\"";
+             if (v == "builtin")
+                 o.generator = GeneratorKind::Builtin;
+             else if (v == "forward")
+                 o.generator = GeneratorKind::Forward;
+             else
+                 return "expects builtin or forward, not \"" + v + "\"";
              return std::string();
          }},
         {"forward-url", "URL", "base URL of the img2img service used by --generator forward",
@@ -75,22 +82,29 @@ const std::vector<Option>& Options() {
          Int(&ServerOptions::forwardSteps, 1, 200)},
         {"forward-cfg-scale", "X", "guidance scale sent to the img2img service (default 7)",
          Float(&ServerOptions::forwardCfgScale, 0.0f, 50.0f)},
-        {"workers", "N", "generator workers (default: one per core)", Int(&ServerOptions::workers, 0, 256)},
+        {"workers", "N", "generator workers (default: one per core)",
+         Int(&ServerOptions::workers, 0, 256)},
         {"queue", "N", "generation requests that may wait for a worker before 503 (default 64)",
          Int(&ServerOptions::queue, 0, 100000)},
         {"output-size", "N", "side of generated pictures in pixels (default 512)",
          Int(&ServerOptions::outputSize, 64, 2048)},
-        {"jpeg-quality", "N", "quality of the JPEG answers (default 90)", Int(&ServerOptions::jpegQuality, 1, 100)},
+        {"jpeg-quality", "N", "quality of the JPEG answers (default 90)",
+         Int(&ServerOptions::jpegQuality, 1, 100)},
         {"public-url", "URL", "base of catalogue picture links (default: from each request's Host)",
          Text(&ServerOptions::publicUrl)},
-        {"http-threads", "N", "connections served at once (default 64)", Int(&ServerOptions::httpThreads, 2, 4096)},
+        {"http-threads", "N", "connections served at once (default 64)",
+         Int(&ServerOptions::httpThreads, 2, 4096)},
         {"catalogue", "DIR", "catalogue seed folder (default: the checkout's assets/catalogue)",
          Text(&ServerOptions::catalogueDir)},
-        {"sync", "full|normal", "full: fsync every commit (default); normal: survive process crashes only",
+        {"sync", "full|normal",
+         "full: fsync every commit (default); normal: survive process crashes only",
          [](ServerOptions& o, const std::string& v) {
-             if (v == "full") o.syncFull = true;
-             else if (v == "normal") o.syncFull = false;
-             else return "expects full or normal, not \"" + v + "\"";
+             if (v == "full")
+                 o.syncFull = true;
+             else if (v == "normal")
+                 o.syncFull = false;
+             else
+                 return "expects full or normal, not \"" + v + "\"";
              return std::string();
          }},
         {"token-ttl-days", "N", "days an access token stays valid (default 90)",
@@ -99,15 +113,21 @@ const std::vector<Option>& Options() {
          Float(&ServerOptions::refreshRate, 0.05f, 60.0f)},
         {"realtime-render", "N", "1 turns live rendering on in the application (default 1)",
          Int(&ServerOptions::realtimeRender, -1000, 1000)},
-        {"custom-prompt-logic", "N", "0 shows the plain home title, else the prompt box (default 1)",
+        {"custom-prompt-logic", "N",
+         "0 shows the plain home title, else the prompt box (default 1)",
          Int(&ServerOptions::customPromptLogic, -1000, 1000)},
-        {"home-tab", "N", "1 gives UX version 1 the recent tab (default 0)", Int(&ServerOptions::homeTab, -1000, 1000)},
-        {"recap-time", "SECONDS", "length of the recap replay (default 5)", Int(&ServerOptions::recapTime, 0, 3600)},
-        {"max-recap-frames", "N", "frame limit of the recap (default 30)", Int(&ServerOptions::maxRecapFrames, 0, 10000)},
-        {"min-recap-frames", "N", "fewest frames for a recap (default 3)", Int(&ServerOptions::minRecapFrames, 0, 10000)},
+        {"home-tab", "N", "1 gives UX version 1 the recent tab (default 0)",
+         Int(&ServerOptions::homeTab, -1000, 1000)},
+        {"recap-time", "SECONDS", "length of the recap replay (default 5)",
+         Int(&ServerOptions::recapTime, 0, 3600)},
+        {"max-recap-frames", "N", "frame limit of the recap (default 30)",
+         Int(&ServerOptions::maxRecapFrames, 0, 10000)},
+        {"min-recap-frames", "N", "fewest frames for a recap (default 3)",
+         Int(&ServerOptions::minRecapFrames, 0, 10000)},
         {"country-code", "CC", "country the location lookup reports, e.g. DE (default: unknown)",
          Text(&ServerOptions::countryCode)},
-        {"country-name", "NAME", "country name the location lookup reports", Text(&ServerOptions::countryName)},
+        {"country-name", "NAME", "country name the location lookup reports",
+         Text(&ServerOptions::countryName)},
         {"prompt", "TEXT", "a suggested prompt; repeat for several (default: a built-in list)",
          [](ServerOptions& o, const std::string& v) {
              if (v.empty()) return std::string("expects a text");
@@ -130,7 +150,8 @@ std::string ApplyFile(ServerOptions& opts, const std::string& path) {
     std::stringstream buf;
     buf << in.rdbuf();
     nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return "the settings file " + path + " is not a JSON object";
+    if (j.is_discarded() || !j.is_object())
+        return "the settings file " + path + " is not a JSON object";
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string key = it.key();
         if (key == "prompts") {
@@ -145,9 +166,12 @@ std::string ApplyFile(ServerOptions& opts, const std::string& path) {
         const Option* o = Find(key);
         if (!o || key == "prompt") return path + ": unknown setting \"" + key + "\"";
         std::string text;
-        if (it->is_string()) text = it->get<std::string>();
-        else if (it->is_number()) text = it->dump();
-        else return path + ": " + key + " expects a text or a number";
+        if (it->is_string())
+            text = it->get<std::string>();
+        else if (it->is_number())
+            text = it->dump();
+        else
+            return path + ": " + key + " expects a text or a number";
         std::string err = o->set(opts, text);
         if (!err.empty()) return path + ": " + key + " " + err;
     }
@@ -228,7 +252,8 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
     const auto& o = out.options;
     if (o.generator == GeneratorKind::Forward && o.forwardUrl.empty() && !o.help)
         out.error = "--generator forward needs --forward-url";
-    else if (!o.publicUrl.empty() && o.publicUrl.rfind("http://", 0) != 0 && o.publicUrl.rfind("https://", 0) != 0)
+    else if (!o.publicUrl.empty() && o.publicUrl.rfind("http://", 0) != 0 &&
+             o.publicUrl.rfind("https://", 0) != 0)
         out.error = "--public-url must start with http:// or https://";
     else if (o.minRecapFrames > o.maxRecapFrames)
         out.error = "--min-recap-frames must not be above --max-recap-frames";
@@ -243,8 +268,10 @@ std::string ServerUsage() {
     for (const auto& o : Options()) {
         std::string left = std::string("  --") + o.name + (o.arg ? std::string(" ") + o.arg : "");
         s << left;
-        if (left.size() < 32) s << std::string(32 - left.size(), ' ');
-        else s << "\n" << std::string(32, ' ');
+        if (left.size() < 32)
+            s << std::string(32 - left.size(), ' ');
+        else
+            s << "\n" << std::string(32, ' ');
         s << o.help << "\n";
     }
     s << "  --config FILE                 JSON settings file; keys are the option names above\n"

@@ -16,26 +16,26 @@ enum class GeneratorKind { Builtin, Forward };
 struct ServerOptions {
     // Network
     std::string bind = "127.0.0.1";
-    int port = 8787;                // 0 picks a free port
-    std::string publicUrl;          // base of catalogue picture links; empty: from the request
-    int httpThreads = 64;           // connections served at once (keep-alive holds one each)
+    int port = 8787;        // 0 picks a free port
+    std::string publicUrl;  // base of catalogue picture links; empty: from the request
+    int httpThreads = 64;   // connections served at once (keep-alive holds one each)
 
     // Storage and content
     std::string dataDir = "sketchbloom-data";
-    std::string catalogueDir;       // empty: the checkout's assets/catalogue
-    bool syncFull = true;           // fsync every commit (survives power loss, not just crashes)
+    std::string catalogueDir;  // empty: the checkout's assets/catalogue
+    bool syncFull = true;      // fsync every commit (survives power loss, not just crashes)
     int tokenTtlDays = 90;
 
     // Generation
     GeneratorKind generator = GeneratorKind::Builtin;
-    std::string forwardUrl;         // base URL of the img2img service
+    std::string forwardUrl;  // base URL of the img2img service
     int forwardTimeoutSeconds = 120;
     float forwardDenoise = 0.6f;
     int forwardSteps = 20;
     float forwardCfgScale = 7.0f;
-    int workers = 0;                // 0: one per core
-    int queue = 64;                 // requests that may wait for a worker before 503
-    int outputSize = 512;           // side of the generated picture
+    int workers = 0;       // 0: one per core
+    int queue = 64;        // requests that may wait for a worker before 503
+    int outputSize = 512;  // side of the generated picture
     int jpegQuality = 90;
 
     // What the application is told at login and by the recap settings call.

@@ -13,14 +13,14 @@ namespace {
 
 // Scratch buffers per worker thread, so a render allocates nothing after the first one.
 struct Scratch {
-    std::vector<float> ink;          // 0..1 stroke coverage
-    std::vector<uint8_t> solid;      // stroke core
-    std::vector<uint8_t> wall;       // strokes widened to close small gaps
-    std::vector<int32_t> label;      // -1 outside, -2 stroke, >= 0 enclosed region
+    std::vector<float> ink;      // 0..1 stroke coverage
+    std::vector<uint8_t> solid;  // stroke core
+    std::vector<uint8_t> wall;   // strokes widened to close small gaps
+    std::vector<int32_t> label;  // -1 outside, -2 stroke, >= 0 enclosed region
     std::vector<int32_t> queue;
-    std::vector<uint16_t> dist;      // chamfer distances (3 = one pixel)
-    std::vector<int32_t> nearest;    // index of the nearest stroke pixel
-    std::vector<uint8_t> depth;      // how deep inside a stroke (0..2); second half is scratch
+    std::vector<uint16_t> dist;    // chamfer distances (3 = one pixel)
+    std::vector<int32_t> nearest;  // index of the nearest stroke pixel
+    std::vector<uint8_t> depth;    // how deep inside a stroke (0..2); second half is scratch
     std::vector<float> height;
     std::vector<float> tmp;
     std::vector<float> shadow;
@@ -117,8 +117,8 @@ void BoxBlur(float* v, float* tmp, int s, int r) {
 
 // Square dilation (max) or erosion (min) of a 0/1 mask with radius r, separable; tmp is scratch.
 enum class Morph { Dilate, Erode };
-void MorphMask(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __restrict tmp, int s, int r,
-               Morph op) {
+void MorphMask(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __restrict tmp,
+               int s, int r, Morph op) {
     const bool dilate = op == Morph::Dilate;
     for (int y = 0; y < s; ++y) {
         const uint8_t* __restrict row = in + y * s;
@@ -172,13 +172,21 @@ Rgb EstimateBackground(const Image& img) {
             static_cast<uint8_t>(sb / cnt)};
 }
 
-ColorF ToF(Rgb c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f}; }
-ColorF ToF(const uint8_t* p) { return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f}; }
+ColorF ToF(Rgb c) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
+}
+ColorF ToF(const uint8_t* p) {
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+}
 ColorF Lerp(ColorF a, ColorF b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-ColorF Scale(ColorF a, float k) { return {a.r * k, a.g * k, a.b * k}; }
-float Luma(ColorF c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+ColorF Scale(ColorF a, float k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
+float Luma(ColorF c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
 float Chroma(ColorF c) {
     return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
 }
@@ -299,8 +307,9 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
                 int i = y * s + x;
                 if (label[i] != kOutside && label[i] < 0) continue;
                 // Only the frontier: labelled pixels that touch the ring.
-                bool touches = (x > 0 && label[i - 1] == kUnseen) || (x < s - 1 && label[i + 1] == kUnseen) ||
-                               (y > 0 && label[i - s] == kUnseen) || (y < s - 1 && label[i + s] == kUnseen);
+                bool touches =
+                    (x > 0 && label[i - 1] == kUnseen) || (x < s - 1 && label[i + 1] == kUnseen) ||
+                    (y > 0 && label[i - s] == kUnseen) || (y < s - 1 && label[i + s] == kUnseen);
                 if (touches) q[tail++] = y << 16 | x;
             }
         }
@@ -354,7 +363,8 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
         if (Chroma(c) < 0.16f) {
             // A neutral pen: the prompt's palette colours it. Keyed on where the region sits, so
             // regions keep their colour while the sketch grows around them.
-            uint64_t cell = static_cast<uint64_t>(r.first % s / 64) * 131 + static_cast<uint64_t>(r.first / s / 64);
+            uint64_t cell = static_cast<uint64_t>(r.first % s / 64) * 131 +
+                            static_cast<uint64_t>(r.first / s / 64);
             c = mood.accents[Mix64(cell ^ useed) % mood.accents.size()];
             c = Lerp(c, {1, 1, 1}, 0.12f);
         } else {
@@ -419,7 +429,9 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
     const int lattice = s / kFibreCell + 2;
     std::vector<float> fibre(static_cast<size_t>(lattice) * lattice);
     for (size_t k = 0; k < fibre.size(); ++k)
-        fibre[k] = static_cast<float>(Mix64(useed ^ 0xF1B3 ^ (k * 0x9E3779B1ull)) & 0xffff) / 32767.5f - 1.0f;
+        fibre[k] =
+            static_cast<float>(Mix64(useed ^ 0xF1B3 ^ (k * 0x9E3779B1ull)) & 0xffff) / 32767.5f -
+            1.0f;
     float rimTable[256];
     for (int k = 0; k < 256; ++k) rimTable[k] = 1.0f - 0.16f * std::exp(-(k / 3.0f) * 0.35f);
 
@@ -475,7 +487,8 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
                     base = regions[lab].fill;
                 } else {
                     int j = sc.nearest[i];
-                    base = Saturate(Lerp(ToF(src.rgb.data() + (j >= 0 ? j : i) * 3), {1, 1, 1}, 0.1f), 1.1f);
+                    base = Saturate(
+                        Lerp(ToF(src.rgb.data() + (j >= 0 ? j : i) * 3), {1, 1, 1}, 0.1f), 1.1f);
                 }
                 // Normal from the smoothed height field.
                 int xm = std::max(x - 1, 0), xp = std::min(x + 1, s - 1);
@@ -511,13 +524,15 @@ Image SketchRenderer::Render(const Image& input, std::string_view prompt, int64_
                 if (thin > 0) {
                     int j = sc.nearest[i];
                     ColorF sk = ToF(src.rgb.data() + (j >= 0 ? j : i) * 3);
-                    ColorF inkC = Chroma(sk) < 0.16f ? Scale(sk, 0.55f) : Saturate(Scale(sk, 0.62f), 1.2f);
+                    ColorF inkC =
+                        Chroma(sk) < 0.16f ? Scale(sk, 0.55f) : Saturate(Scale(sk, 0.62f), 1.2f);
                     inkC = Lerp(inkC, {0.1f, 0.08f, 0.12f}, 0.25f);
                     c = Lerp(c, inkC, inkA * thin * 0.92f);
                 }
             }
             // Paper: fine grain plus slow fibres.
-            float grain = static_cast<float>(Mix64(static_cast<uint64_t>(i) ^ useed) & 255) / 255.0f - 0.5f;
+            float grain =
+                static_cast<float>(Mix64(static_cast<uint64_t>(i) ^ useed) & 255) / 255.0f - 0.5f;
             const int cx = fibreCx[x];
             const float wx = fibreWx[x];
             float top = f0[cx] + (f0[cx + 1] - f0[cx]) * wx;

@@ -212,7 +212,8 @@ SqliteStore::SqliteStore(const std::string& path, Durability durability) {
     try {
         sqlite3_busy_timeout(db_, 5000);
         Exec("PRAGMA journal_mode=WAL");
-        Exec(durability == Durability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+        Exec(durability == Durability::Full ? "PRAGMA synchronous=FULL"
+                                            : "PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
         Exec(kSchema);
     } catch (...) {
@@ -222,7 +223,9 @@ SqliteStore::SqliteStore(const std::string& path, Durability durability) {
     }
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::~SqliteStore() {
+    sqlite3_close(db_);
+}
 
 void SqliteStore::Exec(const char* sql) {
     char* err = nullptr;
@@ -327,14 +330,19 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
                                    const std::string& fingerprint) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
-    Exec("DELETE FROM level_categories; DELETE FROM level_pictures; DELETE FROM levels; "
-         "DELETE FROM categories;");
+    Exec(
+        "DELETE FROM level_categories; DELETE FROM level_pictures; DELETE FROM levels; "
+        "DELETE FROM categories;");
     {
         Statement st(db_,
                      "INSERT INTO categories (id, code, name, description, status) "
                      "VALUES (?1, ?2, ?3, ?4, ?5)");
         for (const auto& c : categories) {
-            st.Bind(1, c.id).Bind(2, c.code).Bind(3, c.name).Bind(4, c.description).Bind(5, c.status);
+            st.Bind(1, c.id)
+                .Bind(2, c.code)
+                .Bind(3, c.name)
+                .Bind(4, c.description)
+                .Bind(5, c.status);
             st.Run();
             st.Reset();
         }
@@ -344,7 +352,8 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
                      "INSERT INTO levels (version, level, title, prompt, description, "
                      "background_color, categories, like_text, sketch, ink) VALUES (?1, ?2, ?3, "
                      "?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id");
-        Statement link(db_, "INSERT OR IGNORE INTO level_categories (level_id, code) VALUES (?1, ?2)");
+        Statement link(db_,
+                       "INSERT OR IGNORE INTO level_categories (level_id, code) VALUES (?1, ?2)");
         for (const auto& l : levels) {
             st.Bind(1, l.version).Bind(2, l.level).Bind(3, l.title).Bind(4, l.prompt);
             st.Bind(5, l.description).Bind(6, l.backgroundColor).Bind(7, JoinCodes(l.categories));
@@ -359,8 +368,9 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
             }
         }
     }
-    Statement(db_, "INSERT INTO meta (key, value) VALUES ('catalogue_fingerprint', ?1) "
-                   "ON CONFLICT(key) DO UPDATE SET value = ?1")
+    Statement(db_,
+              "INSERT INTO meta (key, value) VALUES ('catalogue_fingerprint', ?1) "
+              "ON CONFLICT(key) DO UPDATE SET value = ?1")
         .Bind(1, fingerprint)
         .Run();
     tx.Commit();
@@ -392,10 +402,10 @@ LevelPage SqliteStore::Levels(const LevelQuery& q) {
         st.Step();
         page.total = static_cast<int32_t>(st.Int(0));
     }
-    std::string sql = std::string("SELECT ") + kLevelColumns + " FROM levels" + where +
-                      (q.order == LevelOrder::LevelDescending ? " ORDER BY level DESC"
-                                                              : " ORDER BY level ASC") +
-                      " LIMIT ?3 OFFSET ?4";
+    std::string sql =
+        std::string("SELECT ") + kLevelColumns + " FROM levels" + where +
+        (q.order == LevelOrder::LevelDescending ? " ORDER BY level DESC" : " ORDER BY level ASC") +
+        " LIMIT ?3 OFFSET ?4";
     Statement st(db_, sql.c_str());
     st.Bind(1, q.version).Bind(2, q.category).Bind(3, q.pageSize);
     st.Bind(4, static_cast<int64_t>(q.page - 1) * q.pageSize);
@@ -405,8 +415,8 @@ LevelPage SqliteStore::Levels(const LevelQuery& q) {
 
 std::optional<LevelRow> SqliteStore::FindLevel(std::string_view version, int32_t level) {
     std::lock_guard lock(mutex_);
-    std::string sql = std::string("SELECT ") + kLevelColumns +
-                      " FROM levels WHERE version = ?1 AND level = ?2";
+    std::string sql =
+        std::string("SELECT ") + kLevelColumns + " FROM levels WHERE version = ?1 AND level = ?2";
     Statement st(db_, sql.c_str());
     st.Bind(1, version).Bind(2, level);
     if (!st.Step()) return std::nullopt;

@@ -108,7 +108,8 @@ public:
     virtual LevelPage Levels(const LevelQuery& query) = 0;
     virtual std::optional<LevelRow> FindLevel(std::string_view version, int32_t level) = 0;
     virtual bool LevelExists(int32_t level) = 0;  // in any catalogue
-    virtual std::optional<std::vector<uint8_t>> Picture(std::string_view version, int32_t level) = 0;
+    virtual std::optional<std::vector<uint8_t>> Picture(std::string_view version,
+                                                        int32_t level) = 0;
     // Keeps a rendered level picture; a picture already kept for the level stays.
     virtual void AddPicture(const LevelPicture& picture) = 0;
 };

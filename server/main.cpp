@@ -47,12 +47,15 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
-    if (ec) return Fail("cannot create the data directory " + options.dataDir + ": " + ec.message());
+    if (ec)
+        return Fail("cannot create the data directory " + options.dataDir + ": " + ec.message());
 
-    std::string catalogueDir = options.catalogueDir.empty() ? std::string(SB_SOURCE_DIR) + "/assets/catalogue"
-                                                            : options.catalogueDir;
+    std::string catalogueDir = options.catalogueDir.empty()
+                                   ? std::string(SB_SOURCE_DIR) + "/assets/catalogue"
+                                   : options.catalogueDir;
     auto seed = sbserver::LoadCatalogueSeed(catalogueDir);
-    if (!seed.error.empty()) return Fail(seed.error + " (choose the seed folder with --catalogue DIR)");
+    if (!seed.error.empty())
+        return Fail(seed.error + " (choose the seed folder with --catalogue DIR)");
 
     std::unique_ptr<sbserver::SqliteStore> store;
     try {
@@ -67,10 +70,11 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<sbserver::Generator> generator;
     if (options.generator == sbserver::GeneratorKind::Forward) {
-        if (auto err = sbserver::ForwardGenerator::CheckUrl(options.forwardUrl); !err.empty()) return Fail(err);
+        if (auto err = sbserver::ForwardGenerator::CheckUrl(options.forwardUrl); !err.empty())
+            return Fail(err);
         generator = std::make_unique<sbserver::ForwardGenerator>(sbserver::ForwardSettings{
-            options.forwardUrl, options.forwardTimeoutSeconds, options.forwardDenoise, options.forwardSteps,
-            options.forwardCfgScale, options.outputSize});
+            options.forwardUrl, options.forwardTimeoutSeconds, options.forwardDenoise,
+            options.forwardSteps, options.forwardCfgScale, options.outputSize});
     } else {
         generator = std::make_unique<sbserver::SketchRenderer>(options.outputSize);
     }
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
 
     std::printf("listening on %s\n", http.Url().c_str());
     std::fflush(stdout);
-    eng::Log::Info(std::string("generator: ") + std::string(generator->Name()) + ", data: " + options.dataDir);
+    eng::Log::Info(std::string("generator: ") + std::string(generator->Name()) +
+                   ", data: " + options.dataDir);
     bool ok = http.Run();
     return ok ? 0 : Fail("serving stopped with an error");
 }

@@ -27,7 +27,9 @@ const ServicesConfig& DefaultServicesConfig() {
     return config;
 }
 
-bool InfoLogged() { return eng::Log::Filter() <= eng::LogLevel::Info; }
+bool InfoLogged() {
+    return eng::Log::Filter() <= eng::LogLevel::Info;
+}
 
 // The last "/"-separated segment, query string included.
 std::string LastSegment(const std::string& url) {

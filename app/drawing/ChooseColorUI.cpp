@@ -1,14 +1,18 @@
 #include "app/drawing/ChooseColorUI.h"
 
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Image.h"
 
 namespace Qor {
 
-eng::Image* ChooseColorUI::m_Img() { return SingleGet<eng::Image>(); }
-eng::Button* ChooseColorUI::btn() { return SingleGet<eng::Button>(); }
+eng::Image* ChooseColorUI::m_Img() {
+    return SingleGet<eng::Image>();
+}
+eng::Button* ChooseColorUI::btn() {
+    return SingleGet<eng::Button>();
+}
 
 void ChooseColorUI::SetChoose(bool isChosen) {
     ChooseUI::SetChoose(isChosen);

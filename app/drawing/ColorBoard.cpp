@@ -96,7 +96,8 @@ std::shared_ptr<eng::Texture> ColorBoard::MakeTexture(int cellPixels, float corn
                 float fx = x + 0.5f, fy = y + 0.5f;
                 float dx = std::max({rad - fx, fx - (w - rad), 0.0f});
                 float dy = std::max({rad - fy, fy - (h - rad), 0.0f});
-                if (dx > 0 && dy > 0) cover = eng::math::Clamp01(rad - std::sqrt(dx * dx + dy * dy) + 0.5f);
+                if (dx > 0 && dy > 0)
+                    cover = eng::math::Clamp01(rad - std::sqrt(dx * dx + dy * dy) + 0.5f);
             }
             px[0] = c.R8();
             px[1] = c.G8();

@@ -25,8 +25,12 @@ int LayerSide(float v) {
 
 }  // namespace
 
-eng::RawImage* DrawCanvas::rawImage() { return SingleGet<eng::RawImage>(); }
-eng::RectTransform* DrawCanvas::canvasRect() { return SingleGet<eng::RectTransform>(); }
+eng::RawImage* DrawCanvas::rawImage() {
+    return SingleGet<eng::RawImage>();
+}
+eng::RectTransform* DrawCanvas::canvasRect() {
+    return SingleGet<eng::RectTransform>();
+}
 
 eng::PaintCanvasBinding* DrawCanvas::binding() {
     if (!m_Binding) {
@@ -36,10 +40,14 @@ eng::PaintCanvasBinding* DrawCanvas::binding() {
     return m_Binding;
 }
 
-eng::PaintCanvas& DrawCanvas::paintCanvas() { return binding()->canvas(); }
+eng::PaintCanvas& DrawCanvas::paintCanvas() {
+    return binding()->canvas();
+}
 
 void DrawCanvas::Awake() {
-    if (!rawImage()) eng::Log::Error("DrawCanvas on '" + gameObject().name() + "' needs a RawImage on the same object");
+    if (!rawImage())
+        eng::Log::Error("DrawCanvas on '" + gameObject().name() +
+                        "' needs a RawImage on the same object");
     InitCanvas();
 }
 
@@ -48,12 +56,15 @@ void DrawCanvas::OnDestroy() {
     m_BackgroundTexture = nullptr;
 }
 
-void DrawCanvas::InitCanvas() { binding()->Initialise(layerSettings); }
+void DrawCanvas::InitCanvas() {
+    binding()->Initialise(layerSettings);
+}
 
 void DrawCanvas::SetBackground(const eng::Color& color) {
     Utilities::SaveDestroy(m_BackgroundTexture);
-    auto texture = eng::Texture::Create(LayerSide(layerSettings.defaultSize.x), LayerSide(layerSettings.defaultSize.y),
-                                        eng::PixelFormat::RGBA8);
+    auto texture =
+        eng::Texture::Create(LayerSide(layerSettings.defaultSize.x),
+                             LayerSide(layerSettings.defaultSize.y), eng::PixelFormat::RGBA8);
     texture->Fill(color);
     m_BackgroundTexture = texture;
     SetBackground(std::move(texture));
@@ -65,18 +76,36 @@ void DrawCanvas::SetBackground(std::shared_ptr<eng::Texture> texture) {
     InitCanvas();
 }
 
-void DrawCanvas::SetBrush(std::shared_ptr<eng::Brush> brush) { paintCanvas().SetBrush(std::move(brush)); }
-const std::shared_ptr<eng::Brush>& DrawCanvas::brush() { return paintCanvas().brush(); }
+void DrawCanvas::SetBrush(std::shared_ptr<eng::Brush> brush) {
+    paintCanvas().SetBrush(std::move(brush));
+}
+const std::shared_ptr<eng::Brush>& DrawCanvas::brush() {
+    return paintCanvas().brush();
+}
 
-void DrawCanvas::SetOnStrokeBegin(std::function<void()> onBegin) { paintCanvas().onStrokeBegin = std::move(onBegin); }
+void DrawCanvas::SetOnStrokeBegin(std::function<void()> onBegin) {
+    paintCanvas().onStrokeBegin = std::move(onBegin);
+}
 
-bool DrawCanvas::Undo() { return paintCanvas().Undo(); }
-bool DrawCanvas::Redo() { return paintCanvas().Redo(); }
-bool DrawCanvas::CanUndo() { return paintCanvas().CanUndo(); }
-bool DrawCanvas::CanRedo() { return paintCanvas().CanRedo(); }
-void DrawCanvas::ClearHistory() { paintCanvas().ClearHistory(); }
+bool DrawCanvas::Undo() {
+    return paintCanvas().Undo();
+}
+bool DrawCanvas::Redo() {
+    return paintCanvas().Redo();
+}
+bool DrawCanvas::CanUndo() {
+    return paintCanvas().CanUndo();
+}
+bool DrawCanvas::CanRedo() {
+    return paintCanvas().CanRedo();
+}
+void DrawCanvas::ClearHistory() {
+    paintCanvas().ClearHistory();
+}
 
-void DrawCanvas::SetBtn(const UndoRedoButtons& buttons) { buttons.Refresh(CanUndo(), CanRedo()); }
+void DrawCanvas::SetBtn(const UndoRedoButtons& buttons) {
+    buttons.Refresh(CanUndo(), CanRedo());
+}
 
 SketchCapture DrawCanvas::Capture() {
     auto* image = rawImage();

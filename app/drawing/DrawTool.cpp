@@ -16,9 +16,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/tween/TweenTargets.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
@@ -26,7 +26,9 @@ namespace Qor {
 
 namespace {
 
-float AnimTime(GameConfig* config) { return config ? config->timeAnimPopup : 0.3f; }
+float AnimTime(GameConfig* config) {
+    return config ? config->timeAnimPopup : 0.3f;
+}
 
 template <class T>
 T* ItemAt(const std::vector<eng::WeakRef<T>>& list, size_t i) {
@@ -38,7 +40,8 @@ T* ItemAt(const std::vector<eng::WeakRef<T>>& list, size_t i) {
 // ---- set-up ----
 
 const std::vector<ChooseColorUI*>& DrawTool::m_ListChooseColorUI() {
-    if (!m_Swatches) m_Swatches = gameObject().GetComponentsInChildren<ChooseColorUI>(eng::IncludeInactive::Yes);
+    if (!m_Swatches)
+        m_Swatches = gameObject().GetComponentsInChildren<ChooseColorUI>(eng::IncludeInactive::Yes);
     return *m_Swatches;
 }
 
@@ -49,8 +52,8 @@ void DrawTool::Start() {
     // asset is wrong, and drawing with the rest beats not drawing at all.
     auto tooFew = [](const char* list, size_t have, size_t need) {
         if (have < need)
-            eng::Log::Error("GameConfig." + std::string(list) + " has " + std::to_string(have) + " entries for " +
-                            std::to_string(need) + " items");
+            eng::Log::Error("GameConfig." + std::string(list) + " has " + std::to_string(have) +
+                            " entries for " + std::to_string(need) + " items");
     };
     tooFew("listColor", config ? config->listColor.size() : 0, swatches.size());
     tooFew("listBrushSize", config ? config->listBrushSize.size() : 0, listPenSize.size());
@@ -95,9 +98,12 @@ void DrawTool::Start() {
     OnEraserSizeTap(defaultIndex);
 
     if (auto* pen = btnPen.Get()) pen->onClick.AddListener([this] { ChooseTool(btnPen.Get()); });
-    if (auto* eraser = btnEraser.Get()) eraser->onClick.AddListener([this] { ChooseTool(btnEraser.Get()); });
+    if (auto* eraser = btnEraser.Get())
+        eraser->onClick.AddListener([this] { ChooseTool(btnEraser.Get()); });
     if (auto* hide = btnHidePanelSize.Get())
-        hide->onClick.AddListener([this] { AnimGroup(IsCurrentPent() ? penSizeGroup.Get() : eraserSizeGroup.Get(), false); });
+        hide->onClick.AddListener([this] {
+            AnimGroup(IsCurrentPent() ? penSizeGroup.Get() : eraserSizeGroup.Get(), false);
+        });
 
     SetActive(btnHidePanelSize.Get(), false);
     SetActive(penSizeGroup.Get(), false);
@@ -238,7 +244,8 @@ void DrawTool::ChooseTool(eng::Button* tool) {
         SetActive(btnHidePanelSize.Get(), true);
         if (auto* panel = PanelOf(current); panel && !IsPanelShown(panel)) AnimGroup(panel, true);
     }
-    if (auto* canvas = paintCanvas.Get()) canvas->SetBrush(IsCurrentPent() ? brushConfig : eraserConfig);
+    if (auto* canvas = paintCanvas.Get())
+        canvas->SetBrush(IsCurrentPent() ? brushConfig : eraserConfig);
 }
 
 void DrawTool::AnimGroup(eng::CanvasGroup* group, bool isShow) {
@@ -275,7 +282,9 @@ void DrawTool::AnimGroup(eng::CanvasGroup* group, bool isShow) {
 
 // ---- every frame ----
 
-void DrawTool::Update() { UpdateEraserCursor(); }
+void DrawTool::Update() {
+    UpdateEraserCursor();
+}
 
 void DrawTool::UpdateEraserCursor() {
     eng::RectTransform* cursor = eraserBorder.Get();
@@ -290,7 +299,8 @@ void DrawTool::UpdateEraserCursor() {
             // The local point is relative to the canvas's pivot; the cursor sits on the same
             // origin when the pivot is the centre, which canvasRect has.
             if (cursor->gameObject().activeSelf()) {
-                cursor->SetLocalPosition({eng::math::Clamp(local.x, -hw, hw), eng::math::Clamp(local.y, -hh, hh), 0});
+                cursor->SetLocalPosition(
+                    {eng::math::Clamp(local.x, -hw, hw), eng::math::Clamp(local.y, -hh, hh), 0});
             } else if (std::fabs(local.x) <= hw && std::fabs(local.y) <= hh) {
                 cursor->SetLocalPosition({local.x, local.y, 0});
                 cursor->gameObject().SetActive(true);

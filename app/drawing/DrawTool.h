@@ -42,7 +42,8 @@ public:
     eng::WeakRef<eng::Image> imgPenColor;
     std::vector<eng::WeakRef<ToolSizeUI>> listPenSize, listEraserSize;
     eng::WeakRef<eng::CanvasGroup> penSizeGroup, eraserSizeGroup;
-    std::shared_ptr<eng::Brush> brushConfig = std::make_shared<eng::Brush>(eng::Brush::Pen(eng::Color::Black(), 2));
+    std::shared_ptr<eng::Brush> brushConfig =
+        std::make_shared<eng::Brush>(eng::Brush::Pen(eng::Color::Black(), 2));
     std::shared_ptr<eng::Brush> eraserConfig = std::make_shared<eng::Brush>(eng::Brush::Eraser(6));
     eng::WeakRef<DrawCanvas> paintCanvas;
     eng::WeakRef<eng::RectTransform> eraserBorder;

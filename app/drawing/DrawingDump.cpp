@@ -10,8 +10,8 @@
 #include "app/drawing/PopupChooseColor.h"
 #include "app/state/Game.h"
 #include "engine/paint/PaintCanvas.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/SceneDump.h"
 
 namespace Qor {
@@ -35,7 +35,9 @@ void Write(const eng::Component& component, nlohmann::json& entry) {
                                {"steps", paint.history().undoCount()}};
     } else if (auto* tool = dynamic_cast<const DrawTool*>(&component)) {
         auto* game = Pool::Find<Game>();
-        const char* current = !tool->currentTool() ? "none" : tool->IsCurrentPent() ? "pen" : "eraser";
+        const char* current = !tool->currentTool()    ? "none"
+                              : tool->IsCurrentPent() ? "pen"
+                                                      : "eraser";
         entry["drawTool"] = {{"tool", current},
                              {"penSize", tool->brushConfig->size},
                              {"eraserSize", tool->eraserConfig->size},

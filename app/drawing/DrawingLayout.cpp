@@ -19,9 +19,9 @@
 #include "engine/paint/Brush.h"
 #include "engine/paint/PaintCanvasBinding.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -48,29 +48,32 @@ const Color kEraserPink = Color::FromBytes(0xFF, 0x9E, 0xB5);
 
 // x, y: the top-left corner from the parent's top-left corner.
 // Centred in the parent, offset by (dx, dy) with y down.
-eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float w, float h, float dx = 0,
-                             float dy = 0) {
+eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float w, float h,
+                             float dx = 0, float dy = 0) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetSize({w, h});
     rt.SetAnchoredPosition({dx, -dy});
     return rt;
 }
 
-eng::Image& Fill(eng::RectTransform& rt, Color c, eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
+eng::Image& Fill(eng::RectTransform& rt, Color c,
+                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
     auto& img = rt.gameObject().AddComponent<eng::Image>();
     img.SetColor(c);
     img.SetShape(shape, radius);
     return img;
 }
 
-eng::Image& Decor(eng::RectTransform& rt, Color c, eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
+eng::Image& Decor(eng::RectTransform& rt, Color c,
+                  eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
     auto& img = Fill(rt, c, shape, radius);
     img.SetRaycastTarget(false);
     return img;
 }
 
 eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Color c,
-                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft, eng::FontStyle style = eng::FontStyle::Regular) {
+                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft,
+                 eng::FontStyle style = eng::FontStyle::Regular) {
     auto& t = rt.gameObject().AddComponent<eng::Text>();
     t.SetText(text);
     t.SetFontSize(size);
@@ -80,8 +83,8 @@ eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Co
     return t;
 }
 
-eng::Icon& AddIcon(eng::GameObject& parent, const std::string& name, float size, Color c, float w, float h, float dx = 0,
-                   float dy = 0) {
+eng::Icon& AddIcon(eng::GameObject& parent, const std::string& name, float size, Color c, float w,
+                   float h, float dx = 0, float dy = 0) {
     auto& rt = Centered(parent, "Icon", w, h, dx, dy);
     auto& icon = rt.gameObject().AddComponent<eng::Icon>();
     icon.SetName(name);
@@ -105,8 +108,9 @@ std::vector<float> Sizes(bool eraser) {
     const auto& list = eraser ? (config ? config->listEraserSize : std::vector<float>{})
                               : (config ? config->listBrushSize : std::vector<float>{});
     if (!list.empty()) return list;
-    return eraser ? std::vector<float>(eng::kEraserSizePresets.begin(), eng::kEraserSizePresets.end())
-                  : std::vector<float>(eng::kPenSizePresets.begin(), eng::kPenSizePresets.end());
+    return eraser
+               ? std::vector<float>(eng::kEraserSizePresets.begin(), eng::kEraserSizePresets.end())
+               : std::vector<float>(eng::kPenSizePresets.begin(), eng::kPenSizePresets.end());
 }
 
 // A pill standing in the tray; its own rectangle is what slides between Y 0 and -60.
@@ -122,7 +126,8 @@ eng::Button& ToolPill(eng::GameObject& slot, const std::string& name, Color body
 
 // One size item: a rounded square and a dot whose diameter grows with the size.
 ToolSizeUI& SizeItem(eng::GameObject& row, int index, float dot, Color on, Color off) {
-    auto& rt = eng::AddUIObjectAt(row, "Size" + std::to_string(index), 18 + index * 136.0f, 68, 120, 120);
+    auto& rt =
+        eng::AddUIObjectAt(row, "Size" + std::to_string(index), 18 + index * 136.0f, 68, 120, 120);
     auto& bg = Fill(rt, on, eng::ImageShape::RoundedRect, 32);
     auto& button = rt.gameObject().AddComponent<eng::Button>();
     auto& iconRt = Centered(rt.gameObject(), "Dot", dot, dot);
@@ -136,8 +141,9 @@ ToolSizeUI& SizeItem(eng::GameObject& row, int index, float dot, Color on, Color
     return item;
 }
 
-eng::CanvasGroup& SizePanel(eng::GameObject& parent, const std::string& name, const std::string& caption,
-                            const eng::Rect& tray, float pivotX, bool eraser, std::vector<eng::WeakRef<ToolSizeUI>>& items) {
+eng::CanvasGroup& SizePanel(eng::GameObject& parent, const std::string& name,
+                            const std::string& caption, const eng::Rect& tray, float pivotX,
+                            bool eraser, std::vector<eng::WeakRef<ToolSizeUI>>& items) {
     const float w = 700, h = 206;
     auto& rt = eng::AddUIObjectAt(parent, name, tray.x, tray.y - 16 - h, w, h, {pivotX, 0});
     auto& group = rt.gameObject().AddComponent<eng::CanvasGroup>();
@@ -145,7 +151,8 @@ eng::CanvasGroup& SizePanel(eng::GameObject& parent, const std::string& name, co
     auto& title = eng::AddUIObjectAt(rt.gameObject(), "Caption", 30, 14, 400, 50);
     Label(title, caption, 32, kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto sizes = Sizes(eraser);
-    const float lo = *std::min_element(sizes.begin(), sizes.end()), hi = *std::max_element(sizes.begin(), sizes.end());
+    const float lo = *std::min_element(sizes.begin(), sizes.end()),
+                hi = *std::max_element(sizes.begin(), sizes.end());
     for (int i = 0; i < static_cast<int>(sizes.size()) && i < 5; ++i) {
         float t = hi > lo ? (sizes[i] - lo) / (hi - lo) : 0.5f;
         float dot = 14 + 70 * t;
@@ -168,13 +175,15 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
 
     // ---- the canvas ----
     const eng::Rect& cc = layout.canvasCard;
-    auto& card = eng::AddUIObjectAt(root.gameObject(), "CanvasCard", cc.x, cc.y, cc.width, cc.height);
+    auto& card =
+        eng::AddUIObjectAt(root.gameObject(), "CanvasCard", cc.x, cc.y, cc.width, cc.height);
     Card(card, 48);
     out.canvasCard = &card;
     const float pad = layout.canvasPadding;
     const float cw = cc.width - 2 * pad, ch = cc.height - 2 * pad;
     // Pivot at the centre: the eraser cursor works in this element's local space.
-    auto& surface = eng::AddUIObjectAt(card.gameObject(), "DrawImage", pad, pad, cw, ch, {0.5f, 0.5f});
+    auto& surface =
+        eng::AddUIObjectAt(card.gameObject(), "DrawImage", pad, pad, cw, ch, {0.5f, 0.5f});
     auto& raw = surface.gameObject().AddComponent<eng::RawImage>();
     out.drawImage = &raw;
     surface.gameObject().AddComponent<eng::PaintCanvasBinding>();
@@ -186,10 +195,13 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     auto piece = DrawingSprites::CornerPiece(56);
     const struct {
         float x, y, angle;
-    } corners[] = {{pad, pad, 0}, {pad, pad + ch - corner, 90}, {pad + cw - corner, pad + ch - corner, 180},
+    } corners[] = {{pad, pad, 0},
+                   {pad, pad + ch - corner, 90},
+                   {pad + cw - corner, pad + ch - corner, 180},
                    {pad + cw - corner, pad, 270}};
     for (auto& c : corners) {
-        auto& rt = eng::AddUIObjectAt(card.gameObject(), "Corner", c.x, c.y, corner, corner, {0.5f, 0.5f});
+        auto& rt =
+            eng::AddUIObjectAt(card.gameObject(), "Corner", c.x, c.y, corner, corner, {0.5f, 0.5f});
         rt.SetRotation(c.angle);
         Decor(rt, Color::White()).SetSprite(piece);
     }
@@ -227,7 +239,8 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     auto& penColor = Decor(tip, kInk, eng::ImageShape::Circle);
 
     auto& eraserSlot = eng::AddUIObjectAt(mask.gameObject(), "EraserSlot", 210, 40, 140, 300);
-    auto& eraser = ToolPill(eraserSlot.gameObject(), "BtnEraser", Color::FromBytes(0xFD, 0xEC, 0xF0));
+    auto& eraser =
+        ToolPill(eraserSlot.gameObject(), "BtnEraser", Color::FromBytes(0xFD, 0xEC, 0xF0));
     // An eraser block drawn from two rounded bars, tilted.
     auto& block = Centered(eraser.gameObject(), "EraserIcon", 96, 52, 0, -72);
     block.SetRotation(40);
@@ -240,14 +253,16 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
 
     // Swatches: two rows of six slots; the palette button takes the last two.
     auto* config = Pool::Find<GameConfig>();
-    const size_t swatchCount = config && !config->listColor.empty() ? std::min<size_t>(config->listColor.size(), 10) : 10;
+    const size_t swatchCount =
+        config && !config->listColor.empty() ? std::min<size_t>(config->listColor.size(), 10) : 10;
     const float gx = 420, gy = 60, slot = 84, gap = 10, rowGap = 30;
     auto& caption = eng::AddUIObjectAt(tray.gameObject(), "Caption", gx + 4, 10, 400, 44);
     Label(caption, "Colours", 30, kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto ringSprite = DrawingSprites::Outline(100, 100, 50, 6);
     for (size_t i = 0; i < swatchCount; ++i) {
         float x = gx + (i % 6) * (slot + gap), y = gy + (i / 6) * (slot + rowGap);
-        auto& s = eng::AddUIObjectAt(tray.gameObject(), "Swatch" + std::to_string(i), x, y, slot, slot);
+        auto& s =
+            eng::AddUIObjectAt(tray.gameObject(), "Swatch" + std::to_string(i), x, y, slot, slot);
         auto& border = Centered(s.gameObject(), "Border", 76, 76);
         Decor(border, kLine, eng::ImageShape::Circle);
         auto& dot = Centered(s.gameObject(), "Color", 70, 70);
@@ -274,8 +289,8 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
         off.SetSprite(ColorBoard::MakeTexture(8, 0));
         auto& onRt = Centered(p.gameObject(), "Choose", 2 * slot + gap + 16, slot + 16);
         auto& on = Decor(onRt, kAccent);
-        on.SetSprite(DrawingSprites::Outline(2 * static_cast<int>(slot + gap / 2) + 16, static_cast<int>(slot) + 16,
-                                             slot / 2 + 8, 6));
+        on.SetSprite(DrawingSprites::Outline(2 * static_cast<int>(slot + gap / 2) + 16,
+                                             static_cast<int>(slot) + 16, slot / 2 + 8, 6));
         palette.btn = &button;
         palette.chooseColor = &color;
         palette.choose = &onRt.gameObject();
@@ -284,8 +299,10 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     }
 
     // ---- size panels, above the tray, growing out of their tool ----
-    auto& penPanel = SizePanel(root.gameObject(), "PenSizeGroup", "Pen size", tr, 0.17f, false, tool.listPenSize);
-    auto& eraserPanel = SizePanel(root.gameObject(), "EraserSizeGroup", "Eraser size", tr, 0.4f, true, tool.listEraserSize);
+    auto& penPanel = SizePanel(root.gameObject(), "PenSizeGroup", "Pen size", tr, 0.17f, false,
+                               tool.listPenSize);
+    auto& eraserPanel = SizePanel(root.gameObject(), "EraserSizeGroup", "Eraser size", tr, 0.4f,
+                                  true, tool.listEraserSize);
 
     tool.btnPen = &pen;
     tool.btnEraser = &eraser;
@@ -312,7 +329,8 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
     Card(panel, 56);
 
     auto& titleRt = eng::AddUIObjectAt(panel.gameObject(), "Title", 60, 44, 700, 80);
-    auto& title = Label(titleRt, PopupChooseColor::TITLE_PEN, 56, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+    auto& title = Label(titleRt, PopupChooseColor::TITLE_PEN, 56, kInk,
+                        eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto& subtitleRt = eng::AddUIObjectAt(panel.gameObject(), "Subtitle", 60, 118, 760, 50);
     Label(subtitleRt, "Tap a colour: it is used at once", 34, kMuted);
 
@@ -330,7 +348,9 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
     boardButton.SetColors({Color::White(), Color::White(), Color::White()});
     // A hairline frame, so the white cell of the grey row still has an edge.
     auto& frame = Centered(boardRt.gameObject(), "Frame", bw + 4, bh + 4);
-    Decor(frame, kLine).SetSprite(DrawingSprites::Outline(static_cast<int>(bw) + 4, static_cast<int>(bh) + 4, 30, 2));
+    Decor(frame, kLine)
+        .SetSprite(
+            DrawingSprites::Outline(static_cast<int>(bw) + 4, static_cast<int>(bh) + 4, 30, 2));
     const float cell = bw / PopupChooseColor::COLUMNS;
     auto& markRt = Centered(boardRt.gameObject(), "Choose", cell + 14, cell + 14);
     auto& mark = Decor(markRt, Color::White());
@@ -346,12 +366,14 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
     auto& swatch = Decor(swatchRt, Color::White(), eng::ImageShape::Circle);
     auto& hintRt = eng::AddUIObjectAt(panel.gameObject(), "Hint", 210, fy, 380, 124);
     Label(hintRt, "Your colour", 36, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
-    auto& doneRt = eng::AddUIObjectAt(panel.gameObject(), "BtnClose2", w - 60 - 300, fy + 7, 300, 110);
+    auto& doneRt =
+        eng::AddUIObjectAt(panel.gameObject(), "BtnClose2", w - 60 - 300, fy + 7, 300, 110);
     Fill(doneRt, kAccent, eng::ImageShape::RoundedRect, 55);
     auto& done = doneRt.gameObject().AddComponent<eng::Button>();
     AddIcon(doneRt.gameObject(), "check", 52, Color::White(), 60, 60, -70, 0);
     auto& doneText = Centered(doneRt.gameObject(), "Label", 160, 110, 30, 0);
-    Label(doneText, "Done", 42, Color::White(), eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
+    Label(doneText, "Done", 42, Color::White(), eng::TextAlignment::MiddleCenter,
+          eng::FontStyle::Bold);
 
     popup.btnClose = &close;
     popup.btnClose2 = &done;

@@ -14,7 +14,8 @@ namespace {
 float RoundedBoxDistance(float px, float py, float bx, float by, const float (&radius)[4]) {
     float r = px < 0 ? (py > 0 ? radius[0] : radius[3]) : (py > 0 ? radius[1] : radius[2]);
     float qx = std::fabs(px) - bx + r, qy = std::fabs(py) - by + r;
-    float outside = std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) + std::max(qy, 0.0f) * std::max(qy, 0.0f));
+    float outside = std::sqrt(std::max(qx, 0.0f) * std::max(qx, 0.0f) +
+                              std::max(qy, 0.0f) * std::max(qy, 0.0f));
     return std::min(std::max(qx, qy), 0.0f) + outside - r;
 }
 
@@ -26,7 +27,8 @@ struct Layer {
 Layer Over(Layer top, Layer under) {
     float a = top.a + under.a * (1 - top.a);
     if (a <= 0) return {0, 0, 0, 0};
-    return {(top.r * top.a + under.r * under.a * (1 - top.a)) / a, (top.g * top.a + under.g * under.a * (1 - top.a)) / a,
+    return {(top.r * top.a + under.r * under.a * (1 - top.a)) / a,
+            (top.g * top.a + under.g * under.a * (1 - top.a)) / a,
             (top.b * top.a + under.b * under.a * (1 - top.a)) / a, a};
 }
 
@@ -45,7 +47,8 @@ std::shared_ptr<eng::Texture> Ring(int pixels, const float (&radius)[4]) {
         for (int x = 0; x < pixels; ++x, px += 4) {
             float cx = x + 0.5f - half, cy = half - (y + 0.5f);
             float d = RoundedBoxDistance(cx, cy, half - 1, half - 1, radius);
-            Layer c = Over({1, 1, 1, Band(d, -white, 0)}, {0.1f, 0.1f, 0.18f, 0.55f * Band(d, -white - dark, -white)});
+            Layer c = Over({1, 1, 1, Band(d, -white, 0)},
+                           {0.1f, 0.1f, 0.18f, 0.55f * Band(d, -white - dark, -white)});
             // A soft shadow just outside lifts the mark off light cells.
             c = Over(c, {0.1f, 0.1f, 0.18f, 0.25f * Band(d, 0, 1.5f)});
             px[0] = eng::Color::ToByte(c.r);
@@ -83,7 +86,8 @@ std::shared_ptr<eng::Texture> DrawingSprites::Outline(int w, int h, float radius
     uint8_t* px = tex->data();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x, px += 4) {
-            float d = RoundedBoxDistance(x + 0.5f - hw, hh - (y + 0.5f), hw - 0.5f, hh - 0.5f, radii);
+            float d =
+                RoundedBoxDistance(x + 0.5f - hw, hh - (y + 0.5f), hw - 0.5f, hh - 0.5f, radii);
             px[0] = px[1] = px[2] = 255;
             px[3] = eng::Color::ToByte(Band(d, -thickness, 0));
         }
@@ -107,7 +111,8 @@ std::shared_ptr<eng::Texture> DrawingSprites::EraserCursor(int pixels, float dia
     const float half = pixels / 2.0f;
     // Line widths stay the same on screen whatever the brush size.
     const float unitsPerPixel = diameter > 0 ? diameter / pixels : 1;
-    const float dark = std::max(1.0f, 2.5f / unitsPerPixel), white = std::max(1.0f, 1.5f / unitsPerPixel);
+    const float dark = std::max(1.0f, 2.5f / unitsPerPixel),
+                white = std::max(1.0f, 1.5f / unitsPerPixel);
     uint8_t* px = tex->data();
     for (int y = 0; y < pixels; ++y)
         for (int x = 0; x < pixels; ++x, px += 4) {

@@ -9,8 +9,8 @@
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -26,7 +26,8 @@ void PopupChooseColor::SetDrawScreen(IDrawScreen* screen, eng::Object* owner) {
 IDrawScreen* PopupChooseColor::DrawScreen() {
     if (m_DrawScreenSet && !m_DrawScreenLife.expired()) return m_DrawScreen;
     // Not linked (or the linked screen is gone): the drawing screen of this scene.
-    for (auto* b : gameObject().scene().FindObjectsOfType<eng::Behaviour>(eng::IncludeInactive::Yes))
+    for (auto* b :
+         gameObject().scene().FindObjectsOfType<eng::Behaviour>(eng::IncludeInactive::Yes))
         if (auto* screen = dynamic_cast<IDrawScreen*>(b)) {
             SetDrawScreen(screen, b);
             return screen;
@@ -37,7 +38,8 @@ IDrawScreen* PopupChooseColor::DrawScreen() {
 void PopupChooseColor::Init() {
     if (m_IsInit) return;
     if (!m_ColorBoard)
-        if (auto* b = btnColorBoard.Get()) m_ColorBoard = b->gameObject().GetComponent<eng::Image>();
+        if (auto* b = btnColorBoard.Get())
+            m_ColorBoard = b->gameObject().GetComponent<eng::Image>();
     eng::Image* board = m_ColorBoard.Get();
     if (!board) {
         eng::Log::Error("PopupChooseColor: no colour board image");
@@ -74,14 +76,16 @@ void PopupChooseColor::CalculateColorChoose(eng::Vector2 p) {
     int row = static_cast<int>((p.y + m_SizeBoard.y / 2) / m_CellSize.y);
     // A tap exactly on the right or top border lands one past the grid: it belongs to the edge
     // cell, as does anything a hair outside the picture.
-    m_Index = {eng::math::Clamp(column, 0, m_SizeBoardInt.x - 1), eng::math::Clamp(row, 0, m_SizeBoardInt.y - 1)};
+    m_Index = {eng::math::Clamp(column, 0, m_SizeBoardInt.x - 1),
+               eng::math::Clamp(row, 0, m_SizeBoardInt.y - 1)};
     SetChooseByIndex();
 }
 
 eng::Color PopupChooseColor::ColorAt(Vector2Int cell) {
     eng::Image* board = m_ColorBoard.Get();
     const auto& texture = board ? board->sprite() : nullptr;
-    if (!texture || texture->IsDestroyed() || texture->width() <= 0 || m_SizeBoard.x <= 0 || m_SizeBoard.y <= 0)
+    if (!texture || texture->IsDestroyed() || texture->width() <= 0 || m_SizeBoard.x <= 0 ||
+        m_SizeBoard.y <= 0)
         return eng::Color::White();
     const float cx = m_CellSize.x * (cell.x + 0.5f), cy = m_CellSize.y * (cell.y + 0.5f);
     const int tw = texture->width(), th = texture->height();
@@ -106,9 +110,12 @@ void PopupChooseColor::SetChooseByIndex() {
         } else {
             mark->SetSprite(chooseCorner);
             float angle = 0;  // top-left
-            if (column == 0 && row == 0) angle = 90;
-            else if (column == lastColumn && row == 0) angle = 180;
-            else if (column == lastColumn && row == lastRow) angle = 270;
+            if (column == 0 && row == 0)
+                angle = 90;
+            else if (column == lastColumn && row == 0)
+                angle = 180;
+            else if (column == lastColumn && row == lastRow)
+                angle = 270;
             rect->SetRotation(angle);
         }
     }
@@ -141,7 +148,8 @@ void PopupChooseColor::Show() {
     }
     m_Index = Utilities::ConvertToVector2(id, m_SizeBoardInt.x);
     // An id from an older board of another size still names a cell of this one.
-    m_Index = {eng::math::Clamp(m_Index.x, 0, m_SizeBoardInt.x - 1), eng::math::Clamp(m_Index.y, 0, m_SizeBoardInt.y - 1)};
+    m_Index = {eng::math::Clamp(m_Index.x, 0, m_SizeBoardInt.x - 1),
+               eng::math::Clamp(m_Index.y, 0, m_SizeBoardInt.y - 1)};
     SetActive(choose.Get(), true);
     SetChooseByIndex();
 }

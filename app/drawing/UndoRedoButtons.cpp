@@ -1,8 +1,8 @@
 #include "app/drawing/UndoRedoButtons.h"
 
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 
 namespace Qor {
 

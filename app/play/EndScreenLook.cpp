@@ -78,11 +78,12 @@ eng::RawImage& PictureCard(eng::GameObject& parent, const std::string& name, flo
     auto& empty = Stretch(card.gameObject(), "EmptyPicture", 24);
     Fill(empty, style::kAccentSoft, eng::ImageShape::RoundedRect, style::kCardRadius - 16, false);
     const float inner = side - 48;
-    auto& iconRt = eng::AddUIObjectAt(empty.gameObject(), "IconBox", 0, inner * 0.3f, inner, inner * 0.25f);
+    auto& iconRt =
+        eng::AddUIObjectAt(empty.gameObject(), "IconBox", 0, inner * 0.3f, inner, inner * 0.25f);
     IconIn(iconRt, "image", side * 0.22f, style::kAccent);
     if (!emptyText.empty()) {
-        auto& textRt =
-            eng::AddUIObjectAt(empty.gameObject(), "EmptyText", inner * 0.1f, inner * 0.58f, inner * 0.8f, 120);
+        auto& textRt = eng::AddUIObjectAt(empty.gameObject(), "EmptyText", inner * 0.1f,
+                                          inner * 0.58f, inner * 0.8f, 120);
         Label(textRt, emptyText, 38, style::kMuted);
     }
     if (placeholder) *placeholder = &empty.gameObject();

@@ -117,8 +117,8 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
     glyph.SetName(icon);
     glyph.SetSize(iconSize);
     glyph.SetColor(fg);
-    auto& text =
-        eng::AddUIObjectAt(rt.gameObject(), "Caption", left + iconSize + gap, 0, textWidth + h * 0.25f, h);
+    auto& text = eng::AddUIObjectAt(rt.gameObject(), "Caption", left + iconSize + gap, 0,
+                                    textWidth + h * 0.25f, h);
     Label(text, caption, textSize, fg, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold)
         .SetOverflow(eng::TextOverflow::Overflow);
     return button;
@@ -270,7 +270,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     debug.gameObject().SetActive(false);
 
     // ---- drawing block: the canvas and the tray, within thumb reach ----
-    auto& drawBlock = eng::AddUIObjectAt(root.gameObject(), "ScalerDraw", 0, 700, 1080, 1220, {0.5f, 0});
+    auto& drawBlock =
+        eng::AddUIObjectAt(root.gameObject(), "ScalerDraw", 0, 700, 1080, 1220, {0.5f, 0});
     screen.scalerDraw = &drawBlock;
     DrawingAreaLayout layout;
     layout.canvasCard = {105, 0, 870, 870};

@@ -74,7 +74,8 @@ ScreenPreview& BuildScreenPreview(eng::GameObject& parent) {
     Card(promptCard, style::kCardRadius);
     auto& promptIcon = eng::AddUIObjectAt(promptCard.gameObject(), "PromptIcon", 40, 40, 72, 72);
     IconIn(promptIcon, "auto_awesome", 56, style::kAccent);
-    auto& promptHead = eng::AddUIObjectAt(promptCard.gameObject(), "PromptHeading", 130, 40, 780, 72);
+    auto& promptHead =
+        eng::AddUIObjectAt(promptCard.gameObject(), "PromptHeading", 130, 40, 780, 72);
     auto& head = Label(promptHead, "Prompt", 38, style::kMuted, true, false);
     head.SetAlignment(eng::TextAlignment::MiddleLeft);
     auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 40, 130, 880, 140);

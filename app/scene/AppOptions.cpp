@@ -13,7 +13,8 @@ std::string ParseSize(AppOptions& o, const std::string& v) {
     long w = std::strtol(v.c_str(), &end, 10);
     if (end != v.c_str() + x) return "--size takes WIDTHxHEIGHT, e.g. 540x960";
     long h = std::strtol(v.c_str() + x + 1, &end, 10);
-    if (*end != '\0' || w < 16 || h < 16 || w > 8192 || h > 8192) return "--size: width and height must be between 16 and 8192";
+    if (*end != '\0' || w < 16 || h < 16 || w > 8192 || h > 8192)
+        return "--size: width and height must be between 16 and 8192";
     o.width = static_cast<int>(w);
     o.height = static_cast<int>(h);
     return {};
@@ -22,39 +23,58 @@ std::string ParseSize(AppOptions& o, const std::string& v) {
 std::string ParseLevel(AppOptions& o, const std::string& v) {
     char* end = nullptr;
     long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || n < 0 || n > 1000000) return "--level takes a catalogue level number, e.g. 3";
+    if (v.empty() || *end != '\0' || n < 0 || n > 1000000)
+        return "--level takes a catalogue level number, e.g. 3";
     o.level = static_cast<int>(n);
     return {};
 }
 
-std::string NonEmpty(const std::string& name, const std::string& v) { return v.empty() ? name + " needs a value" : std::string(); }
+std::string NonEmpty(const std::string& name, const std::string& v) {
+    return v.empty() ? name + " needs a value" : std::string();
+}
 
 }  // namespace
 
 const std::vector<AppOptionSpec>& AppOptionTable() {
     static const std::vector<AppOptionSpec> table = {
-        {"--headless", "", "no window: render on a software surface (tests, automation, screenshots)",
+        {"--headless", "",
+         "no window: render on a software surface (tests, automation, screenshots)",
          [](AppOptions& o, const std::string&) { return o.headless = true, std::string(); }},
-        {"--data-dir", "DIR", "where the player record and pictures live (default $XDG_DATA_HOME/sketchbloom)",
-         [](AppOptions& o, const std::string& v) { return o.dataDir = v, NonEmpty("--data-dir", v); }},
+        {"--data-dir", "DIR",
+         "where the player record and pictures live (default $XDG_DATA_HOME/sketchbloom)",
+         [](AppOptions& o, const std::string& v) {
+             return o.dataDir = v, NonEmpty("--data-dir", v);
+         }},
         {"--config", "FILE", "deployment settings file (backend URLs, keys)",
-         [](AppOptions& o, const std::string& v) { return o.configFile = v, NonEmpty("--config", v); }},
-        {"--script", "FILE", "play an input script at a fixed 1/60 s frame step, then quit (docs/SCRIPTING.md)",
-         [](AppOptions& o, const std::string& v) { return o.scriptFile = v, NonEmpty("--script", v); }},
+         [](AppOptions& o, const std::string& v) {
+             return o.configFile = v, NonEmpty("--config", v);
+         }},
+        {"--script", "FILE",
+         "play an input script at a fixed 1/60 s frame step, then quit (docs/SCRIPTING.md)",
+         [](AppOptions& o, const std::string& v) {
+             return o.scriptFile = v, NonEmpty("--script", v);
+         }},
         {"--widgets", "", "show the widget gallery",
          [](AppOptions& o, const std::string&) { return o.widgets = true, std::string(); }},
-        {"--canvas", "", "show the drawing playground: the canvas, the tool panel and the colour picker",
+        {"--canvas", "",
+         "show the drawing playground: the canvas, the tool panel and the colour picker",
          [](AppOptions& o, const std::string&) { return o.canvas = true, std::string(); }},
-        {"--level", "N", "start catalogue level N once logged in, instead of the first-run flow", ParseLevel},
+        {"--level", "N", "start catalogue level N once logged in, instead of the first-run flow",
+         ParseLevel},
         {"--prompt", "TEXT", "start a level with this typed prompt once logged in",
          [](AppOptions& o, const std::string& v) {
              o.prompt = v;
-             return v.find_first_not_of(" \t\r\n") == std::string::npos ? std::string("--prompt needs a text") : std::string();
+             return v.find_first_not_of(" \t\r\n") == std::string::npos
+                        ? std::string("--prompt needs a text")
+                        : std::string();
          }},
         {"--size", "WxH", "window or headless surface size in pixels (default 540x960)", ParseSize},
         {"--software", "", "draw the window with the software renderer",
-         [](AppOptions& o, const std::string&) { return o.softwareRenderer = true, std::string(); }},
-        {"--help", "", "show this help", [](AppOptions& o, const std::string&) { return o.help = true, std::string(); }},
+         [](AppOptions& o, const std::string&) {
+             return o.softwareRenderer = true, std::string();
+         }},
+        {"--help", "", "show this help",
+         [](AppOptions& o, const std::string&) { return o.help = true, std::string(); }},
     };
     return table;
 }
@@ -121,8 +141,10 @@ std::string AppUsage() {
     std::string u = "usage: sketchbloom [options]\n\noptions:\n";
     for (auto& s : AppOptionTable()) {
         std::string left = "  " + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
-        if (left.size() < 22) left.resize(22, ' ');
-        else left += "  ";
+        if (left.size() < 22)
+            left.resize(22, ' ');
+        else
+            left += "  ";
         u += left + s.help + "\n";
     }
     return u;

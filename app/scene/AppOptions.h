@@ -13,13 +13,14 @@ namespace Qor {
 
 struct AppOptions {
     bool headless = false;
-    std::string dataDir;      // default: $XDG_DATA_HOME/sketchbloom or ~/.local/share/sketchbloom
-    std::string configFile;   // deployment settings; empty: built-in defaults
-    std::string scriptFile;   // input script to play (then quit)
-    bool widgets = false;     // the widget gallery instead of the application
-    bool canvas = false;      // the drawing playground instead of the application
-    std::optional<int> level;  // start this catalogue level after login (instead of the first-run flow)
-    std::string prompt;        // start a level with this typed prompt after login
+    std::string dataDir;     // default: $XDG_DATA_HOME/sketchbloom or ~/.local/share/sketchbloom
+    std::string configFile;  // deployment settings; empty: built-in defaults
+    std::string scriptFile;  // input script to play (then quit)
+    bool widgets = false;    // the widget gallery instead of the application
+    bool canvas = false;     // the drawing playground instead of the application
+    std::optional<int>
+        level;           // start this catalogue level after login (instead of the first-run flow)
+    std::string prompt;  // start a level with this typed prompt after login
     bool help = false;
     int width = 540, height = 960;  // window or headless surface, pixels
     bool softwareRenderer = false;

@@ -12,10 +12,10 @@
 #include "engine/paint/Brush.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -34,8 +34,9 @@ const Color kAccent = Color::FromBytes(0x6C, 0x5C, 0xE7);
 const Color kAccentSoft = Color::FromBytes(0xEC, 0xE9, 0xFD);
 const Color kDisabled = Color::FromBytes(0xC4, 0xC3, 0xD2);
 
-eng::Text& Label(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h, const std::string& text,
-                 float size, Color c, eng::FontStyle style = eng::FontStyle::Regular) {
+eng::Text& Label(eng::GameObject& parent, const std::string& name, float x, float y, float w,
+                 float h, const std::string& text, float size, Color c,
+                 eng::FontStyle style = eng::FontStyle::Regular) {
     auto& rt = eng::AddUIObjectAt(parent, name, x, y, w, h);
     auto& t = rt.gameObject().AddComponent<eng::Text>();
     t.SetText(text);
@@ -46,7 +47,8 @@ eng::Text& Label(eng::GameObject& parent, const std::string& name, float x, floa
     return t;
 }
 
-eng::GameObject& IconIn(eng::GameObject& parent, const std::string& name, const std::string& icon, float size, Color c) {
+eng::GameObject& IconIn(eng::GameObject& parent, const std::string& name, const std::string& icon,
+                        float size, Color c) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.StretchToParent();
     auto& i = rt.gameObject().AddComponent<eng::Icon>();
@@ -57,7 +59,8 @@ eng::GameObject& IconIn(eng::GameObject& parent, const std::string& name, const 
 }
 
 // A round white button with a soft shadow; `look` gets the icon.
-eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, float x, float y, float d) {
+eng::Button& RoundButton(eng::GameObject& parent, const std::string& name, float x, float y,
+                         float d) {
     auto& rt = eng::AddUIObjectAt(parent, name, x, y, d, d);
     auto& shadow = eng::AddUIObject(rt.gameObject(), "Shadow");
     shadow.StretchToParent(-4, -10, -4, 0);
@@ -86,7 +89,8 @@ void LookPair(eng::Button& button, const std::string& icon, eng::WeakRef<eng::Ga
 
 std::shared_ptr<GameConfig> LoadConfig() {
     std::string why;
-    if (auto config = LoadGameConfig(GameConfigPath(), &why)) return std::make_shared<GameConfig>(std::move(*config));
+    if (auto config = LoadGameConfig(GameConfigPath(), &why))
+        return std::make_shared<GameConfig>(std::move(*config));
     eng::Log::Error("GameConfig: " + why + "; using built-in drawing settings");
     auto fallback = std::make_shared<GameConfig>();
     fallback->listColor = {Color::FromBytes(0x21, 0x21, 0x21), Color::FromBytes(0xE5, 0x39, 0x35),
@@ -194,7 +198,8 @@ void BuildCanvasPlayground(eng::Scene& scene) {
     bulbIcon.SetName("lightbulb");
     bulbIcon.SetSize(52);
     bulbIcon.SetColor(kAccent);
-    Label(hint.gameObject(), "Text", 116, 0, 860, 110, "Tap the pen or the eraser again to pick its size", 34, kInk);
+    Label(hint.gameObject(), "Text", 116, 0, 860, 110,
+          "Tap the pen or the eraser again to pick its size", 34, kInk);
 
     auto& picker = BuildColorPicker(groupRt.gameObject());
     picker.SetDrawScreen(&screen, &screen);

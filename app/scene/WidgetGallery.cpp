@@ -38,15 +38,17 @@ const Color kInk = Color::FromBytes(0x23, 0x24, 0x3A);
 const Color kMuted = Color::FromBytes(0x7A, 0x7C, 0x93);
 const Color kField = Color::FromBytes(0xF3, 0xF3, 0xF8);
 
-eng::Image& Fill(eng::RectTransform& rt, Color c, eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
+eng::Image& Fill(eng::RectTransform& rt, Color c,
+                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
     auto& img = rt.gameObject().AddComponent<eng::Image>();
     img.SetColor(c);
     img.SetShape(shape, radius);
     return img;
 }
 
-eng::Text& Label(eng::GameObject& parent, const std::string& name, const std::string& text, float size, Color c,
-                 eng::TextAlignment align = eng::TextAlignment::TopLeft, eng::FontStyle style = eng::FontStyle::Regular) {
+eng::Text& Label(eng::GameObject& parent, const std::string& name, const std::string& text,
+                 float size, Color c, eng::TextAlignment align = eng::TextAlignment::TopLeft,
+                 eng::FontStyle style = eng::FontStyle::Regular) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.StretchToParent();
     auto& t = rt.gameObject().AddComponent<eng::Text>();
@@ -68,7 +70,8 @@ eng::Icon& AddIcon(eng::GameObject& parent, const std::string& name, float size,
     return icon;
 }
 
-eng::RectTransform& Card(eng::GameObject& parent, const std::string& name, const std::string& title, float height) {
+eng::RectTransform& Card(eng::GameObject& parent, const std::string& name, const std::string& title,
+                         float height) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetSize({0, height});
     rt.gameObject().AddComponent<eng::LayoutElement>().SetPreferredSize(-1, height);
@@ -80,12 +83,13 @@ eng::RectTransform& Card(eng::GameObject& parent, const std::string& name, const
     body.StretchToParent();
     Fill(body, kCard, eng::ImageShape::RoundedRect, 48);
     auto& head = eng::AddUIObjectAt(rt.gameObject(), "Title", 48, 36, 800, 60);
-    Label(head.gameObject(), "Text", title, 40, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+    Label(head.gameObject(), "Text", title, 40, kInk, eng::TextAlignment::MiddleLeft,
+          eng::FontStyle::Bold);
     return rt;
 }
 
-eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const std::string& label, const std::string& icon,
-                        Color bg, Color fg, float w, float h) {
+eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const std::string& label,
+                        const std::string& icon, Color bg, Color fg, float w, float h) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetSize({w, h});
     Fill(rt, bg, eng::ImageShape::RoundedRect, h / 2);
@@ -112,11 +116,13 @@ eng::Button& PillButton(eng::GameObject& parent, const std::string& name, const 
     t.SetColor(fg);
     t.SetAlignment(eng::TextAlignment::MiddleLeft);
     t.SetOverflow(eng::TextOverflow::Overflow);
-    txt.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(eng::FitMode::Preferred);
+    txt.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(
+        eng::FitMode::Preferred);
     return button;
 }
 
-eng::Button& RoundIconButton(eng::GameObject& parent, const std::string& name, const std::string& icon, Color bg, Color fg, float size) {
+eng::Button& RoundIconButton(eng::GameObject& parent, const std::string& name,
+                             const std::string& icon, Color bg, Color fg, float size) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetSize({size, size});
     Fill(rt, bg, eng::ImageShape::Circle);
@@ -160,8 +166,11 @@ public:
         auto& row = list.DequeueRowView();
         auto* title = row.gameObject().FindChild("Title");
         auto* dot = row.gameObject().FindChild("Dot");
-        if (title) title->GetComponent<eng::Text>()->SetText("Level <b>" + std::to_string(i + 1) + "</b>  ·  sketch prompt");
-        static const Color dots[] = {{1.0f, 0.55f, 0.55f}, {1.0f, 0.78f, 0.35f}, {0.38f, 0.78f, 0.6f}, {0.42f, 0.6f, 1.0f}};
+        if (title)
+            title->GetComponent<eng::Text>()->SetText("Level <b>" + std::to_string(i + 1) +
+                                                      "</b>  ·  sketch prompt");
+        static const Color dots[] = {
+            {1.0f, 0.55f, 0.55f}, {1.0f, 0.78f, 0.35f}, {0.38f, 0.78f, 0.6f}, {0.42f, 0.6f, 1.0f}};
         if (dot) dot->GetComponent<eng::Image>()->SetColor(dots[i % 4]);
         row.gameObject().SetName("Row " + std::to_string(i));
         return row;
@@ -181,8 +190,10 @@ public:
         float shown = 0.62f + 0.3f * p;
         if (auto* b = bar.Get()) b->SetFillAmount(shown);
         if (auto* r = ring.Get()) r->SetFillAmount(shown);
-        if (auto* pc = percent.Get()) pc->SetText(std::to_string(static_cast<int>(shown * 100 + 0.5f)) + "%");
-        if (auto* s = spinner.Get()) s->SetRotation(static_cast<float>(-std::fmod(t * 360.0, 360.0)));
+        if (auto* pc = percent.Get())
+            pc->SetText(std::to_string(static_cast<int>(shown * 100 + 0.5f)) + "%");
+        if (auto* s = spinner.Get())
+            s->SetRotation(static_cast<float>(-std::fmod(t * 360.0, 360.0)));
     }
 };
 
@@ -205,9 +216,11 @@ void BuildWidgetGallery(eng::Scene& scene) {
     // Header.
     auto& header = eng::AddUIObjectAt(root, "Header", 60, 80, 960, 190);
     auto& title = eng::AddUIObjectAt(header.gameObject(), "Title", 0, 0, 800, 96);
-    Label(title.gameObject(), "Text", "Widget <b>gallery</b>", 72, kInk, eng::TextAlignment::MiddleLeft);
+    Label(title.gameObject(), "Text", "Widget <b>gallery</b>", 72, kInk,
+          eng::TextAlignment::MiddleLeft);
     auto& sub = eng::AddUIObjectAt(header.gameObject(), "Subtitle", 0, 100, 820, 60);
-    Label(sub.gameObject(), "Text", "Every piece the screens are built from", 36, kMuted, eng::TextAlignment::MiddleLeft);
+    Label(sub.gameObject(), "Text", "Every piece the screens are built from", 36, kMuted,
+          eng::TextAlignment::MiddleLeft);
     auto& settings = RoundIconButton(header.gameObject(), "Settings", "settings", kCard, kInk, 112);
     settings.gameObject().GetComponent<eng::RectTransform>()->SetAnchors({1, 1}, {1, 1});
     settings.gameObject().GetComponent<eng::RectTransform>()->SetPivot({1, 1});
@@ -227,7 +240,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
         auto& pad = chip.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
         pad.SetPadding({40, 40, 0, 0});
         pad.SetChildAlignment(eng::ChildAlignment::MiddleCenter);
-        chip.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(eng::FitMode::Preferred);
+        chip.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(
+            eng::FitMode::Preferred);
         auto& lbl = eng::AddUIObject(chip.gameObject(), "Label");
         lbl.SetSize({10, 60});
         auto& t = lbl.gameObject().AddComponent<eng::Text>();
@@ -237,7 +251,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
         t.SetColor(i == 0 ? Color::White() : kInk);
         t.SetAlignment(eng::TextAlignment::MiddleCenter);
         t.SetOverflow(eng::TextOverflow::Overflow);
-        lbl.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(eng::FitMode::Preferred);
+        lbl.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(
+            eng::FitMode::Preferred);
     }
 
     // The column of cards.
@@ -253,7 +268,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
     auto& r1 = row1.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
     r1.SetSpacing(24);
     r1.SetChildAlignment(eng::ChildAlignment::MiddleLeft);
-    auto& start = PillButton(row1.gameObject(), "Start", "Start drawing", "brush", kAccent, Color::White(), 430, 112);
+    auto& start = PillButton(row1.gameObject(), "Start", "Start drawing", "brush", kAccent,
+                             Color::White(), 430, 112);
     PillButton(row1.gameObject(), "Random", "Random", "casino", kAccentSoft, kAccent, 300, 112);
     auto& disabled = RoundIconButton(row1.gameObject(), "Disabled", "lock", kField, kMuted, 112);
     disabled.SetInteractable(false);
@@ -261,11 +277,14 @@ void BuildWidgetGallery(eng::Scene& scene) {
     auto& r2 = row2.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
     r2.SetSpacing(18);
     r2.SetChildAlignment(eng::ChildAlignment::MiddleLeft);
-    const char* tools[] = {"undo", "redo", "brush", "auto_fix_normal", "palette", "favorite", "bookmark", "share", "celebration"};
+    const char* tools[] = {"undo",     "redo",     "brush", "auto_fix_normal", "palette",
+                           "favorite", "bookmark", "share", "celebration"};
     eng::Button* celebrate = nullptr;
     for (auto* name : tools) {
-        auto& b = RoundIconButton(row2.gameObject(), name, name, name == std::string("celebration") ? kAccent : kAccentSoft,
-                                  name == std::string("celebration") ? Color::White() : kAccent, 76);
+        auto& b =
+            RoundIconButton(row2.gameObject(), name, name,
+                            name == std::string("celebration") ? kAccent : kAccentSoft,
+                            name == std::string("celebration") ? Color::White() : kAccent, 76);
         if (name == std::string("celebration")) celebrate = &b;
     }
 
@@ -273,11 +292,13 @@ void BuildWidgetGallery(eng::Scene& scene) {
     auto& textCard = Card(column.gameObject(), "TextCard", "Text and input", 440);
     auto& para = eng::AddUIObjectAt(textCard.gameObject(), "Paragraph", 48, 106, 888, 150);
     auto& p = Label(para.gameObject(), "Text",
-                    "Sketch a shape and watch it <b>bloom</b> into a picture. Every stroke is sent as you draw, so the "
+                    "Sketch a shape and watch it <b>bloom</b> into a picture. Every stroke is sent "
+                    "as you draw, so the "
                     "picture follows your hand, line by line.",
                     34, kMuted, eng::TextAlignment::TopJustified);
     p.SetLineSpacing(1.05f);
-    auto& field = eng::InputField::Create(textCard.gameObject(), "Prompt", eng::LineType::MultiLine);
+    auto& field =
+        eng::InputField::Create(textCard.gameObject(), "Prompt", eng::LineType::MultiLine);
     auto* frt = field.gameObject().GetComponent<eng::RectTransform>();
     frt->SetAnchors({0, 1}, {0, 1});
     frt->SetPivot({0, 1});
@@ -287,7 +308,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
     field.SetCharacterLimit(300);
     field.placeholder()->SetText("Describe your picture: a fox in a misty forest...");
     auto& counterRt = eng::AddUIObjectAt(textCard.gameObject(), "Counter", 48, 36, 888, 60);
-    auto& counter = Label(counterRt.gameObject(), "Text", "0/300", 32, kMuted, eng::TextAlignment::MiddleRight);
+    auto& counter =
+        Label(counterRt.gameObject(), "Text", "0/300", 32, kMuted, eng::TextAlignment::MiddleRight);
     eng::WeakRef<eng::Text> counterRef(&counter);
     field.onValueChanged.AddListener([counterRef](const std::string& s) {
         if (auto* c = counterRef.Get()) {
@@ -311,7 +333,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
     ring.SetFillMethod(eng::FillMethod::Radial360);
     auto& hole = eng::AddUIObjectAt(ringBg.gameObject(), "Hole", 16, 16, 88, 88);
     Fill(hole, kCard, eng::ImageShape::Circle);
-    auto& pct = Label(hole.gameObject(), "Percent", "62%", 28, kInk, eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
+    auto& pct = Label(hole.gameObject(), "Percent", "62%", 28, kInk,
+                      eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
     auto& spin = eng::AddUIObjectAt(media.gameObject(), "Spinner", 210, 195, 90, 90);
     spin.SetPivot({0.5f, 0.5f});
     spin.SetAnchoredPosition({255, -240});
@@ -319,10 +342,12 @@ void BuildWidgetGallery(eng::Scene& scene) {
     spin.gameObject().GetComponent<eng::Icon>()->SetSize(84);
     spin.gameObject().GetComponent<eng::Icon>()->SetColor(kAccent);
     auto& loadingLbl = eng::AddUIObjectAt(media.gameObject(), "Loading", 310, 210, 200, 60);
-    Label(loadingLbl.gameObject(), "Text", "Rendering...", 30, kMuted, eng::TextAlignment::MiddleLeft);
+    Label(loadingLbl.gameObject(), "Text", "Rendering...", 30, kMuted,
+          eng::TextAlignment::MiddleLeft);
 
     auto& picsArea = eng::AddUIObjectAt(media.gameObject(), "Pictures", 500, 40, 460, 260);
-    auto& pics = eng::ScrollView::Create(picsArea.gameObject(), "Scroll", eng::ScrollAxis::Horizontal);
+    auto& pics =
+        eng::ScrollView::Create(picsArea.gameObject(), "Scroll", eng::ScrollAxis::Horizontal);
     auto* content = pics.content();
     content->SetSize({4 * 240 + 3 * 20, 0});
     content->SetSizeDelta({4 * 240 + 3 * 20, 0});
@@ -337,7 +362,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
         raw.SetCornerRadius(36);
         auto& heart = eng::AddUIObjectAt(pic.gameObject(), "Like", 168, 168, 56, 56);
         Fill(heart, Color(1, 1, 1, 0.9f), eng::ImageShape::Circle);
-        AddIcon(heart.gameObject(), i % 2 ? "favorite_border" : "favorite", 34, Color(0.95f, 0.35f, 0.45f));
+        AddIcon(heart.gameObject(), i % 2 ? "favorite_border" : "favorite", 34,
+                Color(0.95f, 0.35f, 0.45f));
     }
 
     // The long list, with a canvas group that the dim button fades.
@@ -345,26 +371,28 @@ void BuildWidgetGallery(eng::Scene& scene) {
     auto& listArea = eng::AddUIObjectAt(listCard.gameObject(), "Area", 32, 100, 920, 176);
     auto& group = listArea.gameObject().AddComponent<eng::CanvasGroup>();
     auto& rowsHolder = listCard.gameObject().AddComponent<GalleryRows>();
-    auto& list = eng::ListView::Create(listArea.gameObject(), "List", [](eng::GameObject& parent) -> eng::GameObject& {
-        auto& row = eng::AddUIObject(parent, "Row");
-        auto& dot = eng::AddUIObjectAt(row.gameObject(), "Dot", 24, 34, 44, 44);
-        Fill(dot, kAccent, eng::ImageShape::Circle);
-        auto& titleRt = eng::AddUIObjectAt(row.gameObject(), "Title", 96, 16, 700, 80);
-        auto& t = titleRt.gameObject().AddComponent<eng::Text>();
-        t.SetFontSize(36);
-        t.SetColor(kInk);
-        t.SetAlignment(eng::TextAlignment::MiddleLeft);
-        auto& chevron = eng::AddUIObjectAt(row.gameObject(), "Chevron", 830, 26, 60, 60);
-        auto& icon = chevron.gameObject().AddComponent<eng::Icon>();
-        icon.SetName("chevron_right");
-        icon.SetSize(56);
-        icon.SetColor(kMuted);
-        auto& line = eng::AddUIObjectAt(row.gameObject(), "Divider", 96, 110, 800, 2);
-        Fill(line, Color(0.9f, 0.9f, 0.95f));
-        return row.gameObject();
-    });
+    auto& list = eng::ListView::Create(
+        listArea.gameObject(), "List", [](eng::GameObject& parent) -> eng::GameObject& {
+            auto& row = eng::AddUIObject(parent, "Row");
+            auto& dot = eng::AddUIObjectAt(row.gameObject(), "Dot", 24, 34, 44, 44);
+            Fill(dot, kAccent, eng::ImageShape::Circle);
+            auto& titleRt = eng::AddUIObjectAt(row.gameObject(), "Title", 96, 16, 700, 80);
+            auto& t = titleRt.gameObject().AddComponent<eng::Text>();
+            t.SetFontSize(36);
+            t.SetColor(kInk);
+            t.SetAlignment(eng::TextAlignment::MiddleLeft);
+            auto& chevron = eng::AddUIObjectAt(row.gameObject(), "Chevron", 830, 26, 60, 60);
+            auto& icon = chevron.gameObject().AddComponent<eng::Icon>();
+            icon.SetName("chevron_right");
+            icon.SetSize(56);
+            icon.SetColor(kMuted);
+            auto& line = eng::AddUIObjectAt(row.gameObject(), "Divider", 96, 110, 800, 2);
+            Fill(line, Color(0.9f, 0.9f, 0.95f));
+            return row.gameObject();
+        });
     list.SetDelegate(&rowsHolder, rowsHolder.LifeToken());
-    auto& dim = RoundIconButton(listCard.gameObject(), "Dim", "visibility", kAccentSoft, kAccent, 72);
+    auto& dim =
+        RoundIconButton(listCard.gameObject(), "Dim", "visibility", kAccentSoft, kAccent, 72);
     auto* drt = dim.gameObject().GetComponent<eng::RectTransform>();
     drt->SetAnchors({1, 1}, {1, 1});
     drt->SetPivot({1, 1});

@@ -167,7 +167,8 @@ void ServicesController::PushEvent(TrackingEvent::AnalyticEvent& evt) {
     PushEvent(evt.Name(), evt.GetValue(), evt.GetParams());
 }
 
-void ServicesController::PushEvent(const std::string& eventName, float value, AnalyticParamsRef params) {
+void ServicesController::PushEvent(const std::string& eventName, float value,
+                                   AnalyticParamsRef params) {
     if (!params) params = std::make_shared<AnalyticParams>();
     IDataService& counters = DataNormal();
     const std::string countKey = kEventCountPrefix + eventName;

@@ -25,7 +25,9 @@ int64_t Game::TimeFinishLevel() const {
     return (timeEndLevel.Ticks() - timeStartLevel.Ticks()) / DateTime::TICKS_PER_SECOND;
 }
 
-float Game::aspectRatio() const { return static_cast<float>(g_ScreenHeight) / static_cast<float>(g_ScreenWidth); }
+float Game::aspectRatio() const {
+    return static_cast<float>(g_ScreenHeight) / static_cast<float>(g_ScreenWidth);
+}
 
 void Game::SetScreenSize(int width, int height) {
     // A minimised window reports 0 x 0; keep the last real size rather than divide by zero.
@@ -36,10 +38,13 @@ void Game::SetScreenSize(int width, int height) {
 
 const LevelPages* Game::StoredPages() const {
     if (IsCompletedView()) return nullptr;
-    return currentCategory && *currentCategory == CATEGORY_ALL ? &dictListLevelDataAll : &dictListLevelDataCategory;
+    return currentCategory && *currentCategory == CATEGORY_ALL ? &dictListLevelDataAll
+                                                               : &dictListLevelDataCategory;
 }
 
-LevelPages* Game::SelectedPageMap() { return const_cast<LevelPages*>(std::as_const(*this).StoredPages()); }
+LevelPages* Game::SelectedPageMap() {
+    return const_cast<LevelPages*>(std::as_const(*this).StoredPages());
+}
 
 LevelPages Game::dictListLevelData(const std::function<bool(int level)>& isPlayLevel) const {
     if (const LevelPages* stored = StoredPages()) return *stored;
@@ -52,7 +57,8 @@ LevelPages Game::dictListLevelData(const std::function<bool(int level)>& isPlayL
     return completed;
 }
 
-LevelRef Game::GetLevelData(int page, int level, const std::function<bool(int level)>& isPlayLevel) const {
+LevelRef Game::GetLevelData(int page, int level,
+                            const std::function<bool(int level)>& isPlayLevel) const {
     auto find = [&](const LevelPages& pages) -> LevelRef {
         auto it = pages.find(page);
         if (it == pages.end()) return nullptr;
@@ -65,11 +71,23 @@ LevelRef Game::GetLevelData(int page, int level, const std::function<bool(int le
     return find(dictListLevelData(isPlayLevel));
 }
 
-void Game::SetTimeStartLevel() { timeStartLevel = LocalTicks::NowDateTime(); }
-void Game::SetTimeEndLevel() { timeEndLevel = LocalTicks::NowDateTime(); }
-void Game::StartCountTimePlay() { lastTickPlayTime = LocalTicks::Now(); }
-void Game::StartCountTimePreview() { lastTickPreview = LocalTicks::Now(); }
-int64_t Game::GetTimeFromPlay() const { return LocalTicks::WholeSecondsBetween(lastTickPlayTime, LocalTicks::Now()); }
-int64_t Game::GetTimeFromPreview() const { return LocalTicks::WholeSecondsBetween(lastTickPreview, LocalTicks::Now()); }
+void Game::SetTimeStartLevel() {
+    timeStartLevel = LocalTicks::NowDateTime();
+}
+void Game::SetTimeEndLevel() {
+    timeEndLevel = LocalTicks::NowDateTime();
+}
+void Game::StartCountTimePlay() {
+    lastTickPlayTime = LocalTicks::Now();
+}
+void Game::StartCountTimePreview() {
+    lastTickPreview = LocalTicks::Now();
+}
+int64_t Game::GetTimeFromPlay() const {
+    return LocalTicks::WholeSecondsBetween(lastTickPlayTime, LocalTicks::Now());
+}
+int64_t Game::GetTimeFromPreview() const {
+    return LocalTicks::WholeSecondsBetween(lastTickPreview, LocalTicks::Now());
+}
 
 }  // namespace Qor

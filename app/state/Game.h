@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "app/backend/records/CategoriesResponseData.h"
 #include "app/backend/records/CustomPromptConfig.h"
 #include "app/backend/records/LevelResponseData.h"
 #include "app/backend/records/LiveRenderConfig.h"
 #include "app/backend/records/LiveVideoConfig.h"
-#include "app/backend/records/CategoriesResponseData.h"
 #include "app/core/json/DateTime.h"
 #include "app/state/HomeTab.h"
 #include "app/state/data/IData.h"
@@ -92,7 +92,9 @@ public:
     // Screen height / width of the last size the platform reported (SetScreenSize).
     float aspectRatio() const;
     int levelVersion() const { return uxVersion == 2 ? 4 : 3; }
-    bool IsHaveRecentTab() const { return uxVersion == 2 || (customPromptConfig && customPromptConfig->home_tab == 1); }
+    bool IsHaveRecentTab() const {
+        return uxVersion == 2 || (customPromptConfig && customPromptConfig->home_tab == 1);
+    }
 
     // The catalogue view of currentCategory: "all" -> the all pages; "completed" -> a new map
     // whose page 1 holds the played levels of the all map's page 1, in order (empty while that
@@ -112,7 +114,8 @@ public:
     LevelRef GetLevelData(int page, int level) const {
         return GetLevelData(page, level, PlayedInPool<P>());
     }
-    LevelRef GetLevelData(int page, int level, const std::function<bool(int level)>& isPlayLevel) const;
+    LevelRef GetLevelData(int page, int level,
+                          const std::function<bool(int level)>& isPlayLevel) const;
 
     // ---- operations ----
 
@@ -128,7 +131,9 @@ public:
     static void SetScreenSize(int width, int height);
 
 private:
-    bool IsCompletedView() const { return currentCategory && *currentCategory == CATEGORY_COMPLETED; }
+    bool IsCompletedView() const {
+        return currentCategory && *currentCategory == CATEGORY_COMPLETED;
+    }
     const LevelPages* StoredPages() const;
 
     template <class P>

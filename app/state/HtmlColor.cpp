@@ -14,12 +14,14 @@ struct NamedColor {
 
 // The basic names, with the usual HTML values.
 constexpr std::array<NamedColor, 23> kNames{{
-    {"red", 255, 0, 0},       {"cyan", 0, 255, 255},     {"blue", 0, 0, 255},      {"darkblue", 0, 0, 160},
-    {"lightblue", 173, 216, 230}, {"purple", 128, 0, 128}, {"yellow", 255, 255, 0}, {"lime", 0, 255, 0},
-    {"fuchsia", 255, 0, 255}, {"white", 255, 255, 255},  {"silver", 192, 192, 192}, {"grey", 128, 128, 128},
-    {"gray", 128, 128, 128},  {"black", 0, 0, 0},        {"orange", 255, 165, 0},  {"brown", 165, 42, 42},
-    {"maroon", 128, 0, 0},    {"green", 0, 128, 0},      {"olive", 128, 128, 0},   {"navy", 0, 0, 128},
-    {"teal", 0, 128, 128},    {"aqua", 0, 255, 255},     {"magenta", 255, 0, 255},
+    {"red", 255, 0, 0},       {"cyan", 0, 255, 255},        {"blue", 0, 0, 255},
+    {"darkblue", 0, 0, 160},  {"lightblue", 173, 216, 230}, {"purple", 128, 0, 128},
+    {"yellow", 255, 255, 0},  {"lime", 0, 255, 0},          {"fuchsia", 255, 0, 255},
+    {"white", 255, 255, 255}, {"silver", 192, 192, 192},    {"grey", 128, 128, 128},
+    {"gray", 128, 128, 128},  {"black", 0, 0, 0},           {"orange", 255, 165, 0},
+    {"brown", 165, 42, 42},   {"maroon", 128, 0, 0},        {"green", 0, 128, 0},
+    {"olive", 128, 128, 0},   {"navy", 0, 0, 128},          {"teal", 0, 128, 128},
+    {"aqua", 0, 255, 255},    {"magenta", 255, 0, 255},
 }};
 
 int HexDigit(char c) {
@@ -57,6 +59,8 @@ std::optional<eng::Color> HtmlColor::TryParse(std::string_view text) {
     return std::nullopt;
 }
 
-eng::Color HtmlColor::Parse(std::string_view text) { return TryParse(text).value_or(eng::Color::Clear()); }
+eng::Color HtmlColor::Parse(std::string_view text) {
+    return TryParse(text).value_or(eng::Color::Clear());
+}
 
 }  // namespace Qor

@@ -23,8 +23,12 @@ public:
     static void SetSource(std::function<int64_t()> source);
 
     // Whole seconds from `fromTicks` to `toTicks`, the fraction dropped (toward zero).
-    static int64_t WholeSecondsBetween(int64_t fromTicks, int64_t toTicks) { return (toTicks - fromTicks) / PER_SECOND; }
-    static int64_t FromSeconds(double seconds) { return static_cast<int64_t>(seconds * static_cast<double>(PER_SECOND)); }
+    static int64_t WholeSecondsBetween(int64_t fromTicks, int64_t toTicks) {
+        return (toTicks - fromTicks) / PER_SECOND;
+    }
+    static int64_t FromSeconds(double seconds) {
+        return static_cast<int64_t>(seconds * static_cast<double>(PER_SECOND));
+    }
 
 private:
     static std::function<int64_t()>& Source();

@@ -8,11 +8,16 @@ enum class PathType : int { Thumb = 0, Full = 1, Preview = 2, Recent = 3, Recent
 
 constexpr std::string_view PathTypeName(PathType type) {
     switch (type) {
-        case PathType::Thumb: return "Thumb";
-        case PathType::Full: return "Full";
-        case PathType::Preview: return "Preview";
-        case PathType::Recent: return "Recent";
-        case PathType::RecentCustomPrompt: return "RecentCustomPrompt";
+        case PathType::Thumb:
+            return "Thumb";
+        case PathType::Full:
+            return "Full";
+        case PathType::Preview:
+            return "Preview";
+        case PathType::Recent:
+            return "Recent";
+        case PathType::RecentCustomPrompt:
+            return "RecentCustomPrompt";
     }
     return "Unknown";
 }

@@ -35,7 +35,9 @@ Utilities::Notifier& NotifierSlot() {
     return notifier;
 }
 
-bool IsLive(const TextureRef& t) { return t && !t->IsDestroyed() && t->width() > 0 && t->height() > 0; }
+bool IsLive(const TextureRef& t) {
+    return t && !t->IsDestroyed() && t->width() > 0 && t->height() > 0;
+}
 
 // Replaces the file whole: written beside it, then renamed over it.
 bool WriteFileAtomic(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -48,7 +50,8 @@ bool WriteFileAtomic(const fs::path& path, const std::vector<uint8_t>& bytes) {
             eng::Log::Warning("cannot write " + temp.string());
             return false;
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             eng::Log::Warning("cannot write " + temp.string());
@@ -82,7 +85,8 @@ TextureRef ReadPicture(const fs::path& path, bool expected) {
         return nullptr;
     }
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     auto decoded = eng::DecodeImage(bytes);
     if (!decoded) {
         eng::Log::Warning("cannot read picture " + path.string() + ": " + decoded.error);
@@ -91,8 +95,12 @@ TextureRef ReadPicture(const fs::path& path, bool expected) {
     return std::move(decoded).ToTexture();
 }
 
-Game& TheGame() { return *Pool::Get<Game>(); }
-PlayerSecret& ThePlayer() { return *Pool::Get<PlayerSecret>(); }
+Game& TheGame() {
+    return *Pool::Get<Game>();
+}
+PlayerSecret& ThePlayer() {
+    return *Pool::Get<PlayerSecret>();
+}
 
 }  // namespace
 
@@ -112,7 +120,8 @@ std::string Utilities::GetImgPath(int level, PathType type) {
         auto& cfg = TheGame().customPromptConfig;
         if (cfg && cfg->home_tab == 1) type = PathType::RecentCustomPrompt;
     }
-    return PersistentDataPath() + "level_" + std::to_string(level) + "_" + std::string(PathTypeName(type)) + ".png";
+    return PersistentDataPath() + "level_" + std::to_string(level) + "_" +
+           std::string(PathTypeName(type)) + ".png";
 }
 
 bool Utilities::IsInDataDirectory(const std::string& path) {
@@ -138,9 +147,13 @@ bool Utilities::LoadLevelData(int level) {
     return true;
 }
 
-TextureRef Utilities::LoadThumb(int level) { return ReadPicture(GetImgPath(level, PathType::Thumb), true); }
+TextureRef Utilities::LoadThumb(int level) {
+    return ReadPicture(GetImgPath(level, PathType::Thumb), true);
+}
 
-TextureRef Utilities::GetImagePreview(int level) { return ReadPicture(GetImgPath(level, PathType::Preview), false); }
+TextureRef Utilities::GetImagePreview(int level) {
+    return ReadPicture(GetImgPath(level, PathType::Preview), false);
+}
 
 bool Utilities::SaveImagePreview(int level, const TextureRef& texture) {
     return WritePng(GetImgPath(level, PathType::Preview), texture, "preview");
@@ -156,7 +169,8 @@ void Utilities::AddLevelRecent(const LevelRef& level, const TextureRef& texture)
         if (level->imageUrl && IsInDataDirectory(*level->imageUrl))
             path = *level->imageUrl;
         else
-            eng::Log::Warning("recent level " + std::to_string(level->level) + " had a picture path outside the data directory; given a new file");
+            eng::Log::Warning("recent level " + std::to_string(level->level) +
+                              " had a picture path outside the data directory; given a new file");
         list.erase(it);
     }
     level->imageUrl = path;
@@ -177,8 +191,8 @@ TextureRef Utilities::GetTextureRecent(const LevelResponseData& level) {
 
 bool Utilities::Resize(TextureRef& target, const TextureRef& source, int newWidth, int newHeight) {
     if (!IsLive(source) || newWidth < 1 || newHeight < 1) return false;
-    if (!(IsLive(target) && target->format() == eng::PixelFormat::RGBA8 && target->width() == newWidth &&
-          target->height() == newHeight))
+    if (!(IsLive(target) && target->format() == eng::PixelFormat::RGBA8 &&
+          target->width() == newWidth && target->height() == newHeight))
         target = eng::Texture::Create(newWidth, newHeight, eng::PixelFormat::RGBA8);
     const int sw = source->width(), sh = source->height();
     const int sbpp = eng::BytesPerPixel(source->format());
@@ -186,9 +200,11 @@ bool Utilities::Resize(TextureRef& target, const TextureRef& source, int newWidt
     uint8_t* dst = target->data();
     std::vector<int> columns(newWidth);
     for (int x = 0; x < newWidth; ++x)
-        columns[x] = std::min(sw - 1, static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * sw / (2 * newWidth)));
+        columns[x] = std::min(
+            sw - 1, static_cast<int>((static_cast<int64_t>(x) * 2 + 1) * sw / (2 * newWidth)));
     for (int y = 0; y < newHeight; ++y) {
-        int sy = std::min(sh - 1, static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * sh / (2 * newHeight)));
+        int sy = std::min(
+            sh - 1, static_cast<int>((static_cast<int64_t>(y) * 2 + 1) * sh / (2 * newHeight)));
         const uint8_t* row = src + static_cast<size_t>(sy) * sw * sbpp;
         uint8_t* out = dst + static_cast<size_t>(y) * newWidth * 4;
         for (int x = 0; x < newWidth; ++x, out += 4) {
@@ -223,7 +239,8 @@ TextureRef Utilities::ToTexture(const TextureRef& renderTarget) {
 
 TextureRef Utilities::CloneTexture(const TextureRef& texture) {
     if (!IsLive(texture)) return nullptr;
-    return eng::Texture::FromPixels(texture->width(), texture->height(), texture->format(), texture->pixels());
+    return eng::Texture::FromPixels(texture->width(), texture->height(), texture->format(),
+                                    texture->pixels());
 }
 
 void Utilities::SaveDestroy(const TextureRef& texture) {
@@ -238,9 +255,15 @@ void Utilities::SaveDestroy(eng::Component* component) {
     if (component) eng::Destroy(component);
 }
 
-void Utilities::ClearTexture() { SaveDestroy(TheGame().thumbTexture); }
-void Utilities::ClearPreviewTexture() { SaveDestroy(TheGame().aiTexture); }
-void Utilities::ClearUserTexture() { SaveDestroy(TheGame().userTexture); }
+void Utilities::ClearTexture() {
+    SaveDestroy(TheGame().thumbTexture);
+}
+void Utilities::ClearPreviewTexture() {
+    SaveDestroy(TheGame().aiTexture);
+}
+void Utilities::ClearUserTexture() {
+    SaveDestroy(TheGame().userTexture);
+}
 
 // ---- device ----
 
@@ -252,13 +275,16 @@ void Utilities::SaveToDevice() {
         Notify("Save failed");
         return;
     }
-    eng::GallerySaver::Current().SaveImage(png, kGalleryAlbum, "level_" + std::to_string(ThePlayer().level),
+    eng::GallerySaver::Current().SaveImage(png, kGalleryAlbum,
+                                           "level_" + std::to_string(ThePlayer().level),
                                            [](const eng::GallerySaveResult& r) {
                                                Notify(r.ok ? "Saved successfully" : "Save failed");
                                            });
 }
 
-fs::path Utilities::ShareDirectory() { return DataDirectory::Current() / "share"; }
+fs::path Utilities::ShareDirectory() {
+    return DataDirectory::Current() / "share";
+}
 
 void Utilities::Share() {
     const TextureRef& picture = TheGame().aiTexture;
@@ -277,14 +303,22 @@ void Utilities::Share() {
     }
     eng::ShareSheet::Current().ShareFile(file.string(), "", [](const eng::ShareResult& r) {
         switch (r.status) {
-            case eng::ShareStatus::Opened: Notify("Opening your picture"); break;
-            case eng::ShareStatus::NoSheet: Notify("Picture saved to " + r.path); break;
-            case eng::ShareStatus::Failed: Notify("Share failed"); break;
+            case eng::ShareStatus::Opened:
+                Notify("Opening your picture");
+                break;
+            case eng::ShareStatus::NoSheet:
+                Notify("Picture saved to " + r.path);
+                break;
+            case eng::ShareStatus::Failed:
+                Notify("Share failed");
+                break;
         }
     });
 }
 
-void Utilities::SetNotifier(Notifier notifier) { NotifierSlot() = std::move(notifier); }
+void Utilities::SetNotifier(Notifier notifier) {
+    NotifierSlot() = std::move(notifier);
+}
 
 void Utilities::Notify(const std::string& text) {
     if (auto& n = NotifierSlot()) return n(text);
@@ -309,6 +343,8 @@ Vector2Int Utilities::ConvertToVector2(int value, int width) {
     return {value % width, value / width};
 }
 
-int Utilities::ConvertToInt(Vector2Int cell, int width) { return width * cell.y + cell.x; }
+int Utilities::ConvertToInt(Vector2Int cell, int width) {
+    return width * cell.y + cell.x;
+}
 
 }  // namespace Qor

@@ -11,7 +11,8 @@ Application* g_current = nullptr;
 }
 
 Application::Application(std::unique_ptr<Clock> clock)
-    : clock_(clock ? std::move(clock) : std::make_unique<RealClock>()), scene_(std::make_unique<Scene>()) {
+    : clock_(clock ? std::move(clock) : std::make_unique<RealClock>()),
+      scene_(std::make_unique<Scene>()) {
     if (g_current) Log::Warning("a second Application replaces the current one");
     g_current = this;
     lastNow_ = clock_->Now();
@@ -26,7 +27,9 @@ Application::~Application() {
     if (g_current == this) g_current = nullptr;
 }
 
-Application* Application::Current() { return g_current; }
+Application* Application::Current() {
+    return g_current;
+}
 
 template <class F>
 void Application::ForEachLiveBehaviour(const char* what, F&& call) {
@@ -101,7 +104,8 @@ void Application::Step() {
     // 9. render
     if (platform_) platform_->Render(*this);
 
-    if (targetFrameRate_ > 0 && !quitRequested_) clock_->WaitUntil(frameStart + 1.0 / targetFrameRate_);
+    if (targetFrameRate_ > 0 && !quitRequested_)
+        clock_->WaitUntil(frameStart + 1.0 / targetFrameRate_);
 }
 
 void Application::RunFrames(int frames) {
@@ -140,7 +144,8 @@ void Application::SetFramePump(const std::string& name, std::function<void()> pu
 }
 
 bool Application::HasFramePump(const std::string& name) const {
-    return std::any_of(framePumps_.begin(), framePumps_.end(), [&](auto& entry) { return entry.first == name; });
+    return std::any_of(framePumps_.begin(), framePumps_.end(),
+                       [&](auto& entry) { return entry.first == name; });
 }
 
 void Application::RemoveFramePump(const std::string& name) {

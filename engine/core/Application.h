@@ -58,10 +58,10 @@ public:
     void SetPlatform(FramePlatform* platform) { platform_ = platform; }
     FramePlatform* platform() const { return platform_; }
 
-    void Step();                 // one frame
+    void Step();  // one frame
     void RunFrames(int frames);
-    void RunFor(double seconds); // frames until the unscaled time has moved that far
-    int Run();                   // frames until Quit(); returns the exit code
+    void RunFor(double seconds);  // frames until the unscaled time has moved that far
+    int Run();                    // frames until Quit(); returns the exit code
 
     // The loop stops after the current frame; behaviours get OnApplicationQuit once.
     void Quit(int exitCode = 0);
@@ -82,7 +82,8 @@ public:
     void LoadScene(Scene::Builder build) { pendingLoad_ = std::move(build); }
 
 private:
-    template <class F> void ForEachLiveBehaviour(const char* what, F&& call);
+    template <class F>
+    void ForEachLiveBehaviour(const char* what, F&& call);
     void DeliverQuit();
 
     std::unique_ptr<Clock> clock_;

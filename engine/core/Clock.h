@@ -8,8 +8,8 @@ namespace eng {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual double Now() = 0;              // seconds since the clock was made
-    virtual void WaitUntil(double when) {} // frame pacing; a manual clock never waits
+    virtual double Now() = 0;               // seconds since the clock was made
+    virtual void WaitUntil(double when) {}  // frame pacing; a manual clock never waits
     // Called once per frame before Now(); a manual clock advances itself here.
     virtual void BeginFrame() {}
 };

@@ -5,11 +5,11 @@
 namespace eng {
 
 struct Time {
-    float deltaTime = 0;            // scaled step of this frame, seconds
-    float unscaledDeltaTime = 0;    // real step of this frame
+    float deltaTime = 0;          // scaled step of this frame, seconds
+    float unscaledDeltaTime = 0;  // real step of this frame
     float fixedDeltaTime = 1.0f / 50.0f;
-    double time = 0;                // scaled time since start
-    double unscaledTime = 0;        // unscaled time since start
+    double time = 0;          // scaled time since start
+    double unscaledTime = 0;  // unscaled time since start
     double realtimeSinceStartup = 0;
     float timeScale = 1;
     float maximumDeltaTime = 1.0f / 3.0f;  // a long stall does not become one huge step

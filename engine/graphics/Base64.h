@@ -19,7 +19,9 @@
 namespace eng {
 
 // Characters needed for n bytes, padding included.
-constexpr size_t Base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
+constexpr size_t Base64EncodedLength(size_t n) {
+    return (n + 2) / 3 * 4;
+}
 
 std::string Base64Encode(std::span<const uint8_t> bytes);
 inline std::string Base64Encode(std::string_view text) {

@@ -18,7 +18,8 @@ struct Color {
 
     constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
     static constexpr Color Lerp(const Color& x, const Color& y, float t) {
-        return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+        return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+                x.a + (y.a - x.a) * t};
     }
     constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
     constexpr bool operator==(const Color&) const = default;

@@ -8,12 +8,13 @@
 namespace eng {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // RFC 2045 token characters: printable ASCII without spaces and tspecials.
@@ -22,7 +23,9 @@ bool IsTokenChar(char c) {
     return std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
 }
 
-bool IsToken(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsTokenChar); }
+bool IsToken(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), IsTokenChar);
+}
 
 ParsedDataUrl Fail(std::string message) {
     ParsedDataUrl r;
@@ -51,7 +54,8 @@ std::optional<std::vector<uint8_t>> DecodeDataUrlPayload(std::string_view url) {
     return Base64Decode(DataUrlPayload(url));
 }
 
-ParsedDataUrl ParseDataUrl(std::string_view url, std::initializer_list<std::string_view> allowedMediaTypes,
+ParsedDataUrl ParseDataUrl(std::string_view url,
+                           std::initializer_list<std::string_view> allowedMediaTypes,
                            size_t maxBytes) {
     constexpr std::string_view kScheme = "data:";
     if (url.size() < kScheme.size() || !EqualsIgnoreCase(url.substr(0, kScheme.size()), kScheme))
@@ -64,9 +68,11 @@ ParsedDataUrl ParseDataUrl(std::string_view url, std::initializer_list<std::stri
     // header: type "/" subtype *( ";" attribute "=" value ) ";base64"
     size_t semi = header.find(';');
     std::string_view type = header.substr(0, semi);
-    std::string_view params = semi == std::string_view::npos ? std::string_view{} : header.substr(semi);
+    std::string_view params =
+        semi == std::string_view::npos ? std::string_view{} : header.substr(semi);
     size_t slash = type.find('/');
-    if (slash == std::string_view::npos || !IsToken(type.substr(0, slash)) || !IsToken(type.substr(slash + 1)))
+    if (slash == std::string_view::npos || !IsToken(type.substr(0, slash)) ||
+        !IsToken(type.substr(slash + 1)))
         return Fail("data URL has no valid media type (expected e.g. \"image/png\")");
 
     bool base64 = false;
@@ -93,15 +99,17 @@ ParsedDataUrl ParseDataUrl(std::string_view url, std::initializer_list<std::stri
         std::none_of(allowedMediaTypes.begin(), allowedMediaTypes.end(),
                      [&](std::string_view t) { return EqualsIgnoreCase(t, result.mediaType); })) {
         std::string expected;
-        for (std::string_view t : allowedMediaTypes) expected += (expected.empty() ? "" : " or ") + std::string(t);
-        return Fail("data URL media type \"" + result.mediaType + "\" is not accepted (expected " + expected + ")");
+        for (std::string_view t : allowedMediaTypes)
+            expected += (expected.empty() ? "" : " or ") + std::string(t);
+        return Fail("data URL media type \"" + result.mediaType + "\" is not accepted (expected " +
+                    expected + ")");
     }
 
     auto length = Base64DecodedLength(payload);
     if (!length) return Fail("data URL payload is not valid Base64 (wrong length or padding)");
     if (*length > maxBytes)
-        return Fail("data URL payload is too large (" + std::to_string(*length) + " bytes, at most " +
-                    std::to_string(maxBytes) + ")");
+        return Fail("data URL payload is too large (" + std::to_string(*length) +
+                    " bytes, at most " + std::to_string(maxBytes) + ")");
     if (!Base64DecodeAppend(payload, result.bytes))
         return Fail("data URL payload is not valid Base64 (invalid character or padding)");
 

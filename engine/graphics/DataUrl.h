@@ -26,8 +26,12 @@ inline constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
 inline constexpr std::string_view kJpegDataUrlPrefix = "data:image/jpeg;base64,";
 
 std::string MakeDataUrl(std::string_view mediaType, std::span<const uint8_t> bytes);
-inline std::string MakePngDataUrl(std::span<const uint8_t> png) { return MakeDataUrl("image/png", png); }
-inline std::string MakeJpegDataUrl(std::span<const uint8_t> jpeg) { return MakeDataUrl("image/jpeg", jpeg); }
+inline std::string MakePngDataUrl(std::span<const uint8_t> png) {
+    return MakeDataUrl("image/png", png);
+}
+inline std::string MakeJpegDataUrl(std::span<const uint8_t> jpeg) {
+    return MakeDataUrl("image/jpeg", jpeg);
+}
 
 // The text after the first ',' (the whole text when there is none).
 std::string_view DataUrlPayload(std::string_view url);
@@ -43,7 +47,8 @@ struct ParsedDataUrl {
 };
 
 // allowedMediaTypes empty: any media type. maxBytes bounds the decoded payload.
-ParsedDataUrl ParseDataUrl(std::string_view url, std::initializer_list<std::string_view> allowedMediaTypes = {},
+ParsedDataUrl ParseDataUrl(std::string_view url,
+                           std::initializer_list<std::string_view> allowedMediaTypes = {},
                            size_t maxBytes = std::numeric_limits<size_t>::max());
 
 }  // namespace eng

@@ -24,7 +24,8 @@ public:
                 return v >> (pos_ & 7);
             }
         }
-        for (size_t k = 0; k < 8 && byte + k < size_; ++k) v |= uint64_t{data_[byte + k]} << (8 * k);
+        for (size_t k = 0; k < 8 && byte + k < size_; ++k)
+            v |= uint64_t{data_[byte + k]} << (8 * k);
         return v >> (pos_ & 7);
     }
     uint32_t Take(int count) {
@@ -95,7 +96,8 @@ constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 struct FixedTables {
     HuffmanTable literals, distances;
@@ -115,7 +117,8 @@ bool ReadDynamicTables(BitReader& in, HuffmanTable& literals, HuffmanTable& dist
     const int lengthCodeCount = static_cast<int>(in.Take(4)) + 4;
     if (literalCount > 286 || distanceCount > 30) return false;
     uint8_t codeLengths[19] = {};
-    for (int i = 0; i < lengthCodeCount; ++i) codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Take(3));
+    for (int i = 0; i < lengthCodeCount; ++i)
+        codeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Take(3));
     HuffmanTable lengthCode;
     if (!lengthCode.Build(codeLengths, 19)) return false;
 
@@ -144,7 +147,8 @@ bool ReadDynamicTables(BitReader& in, HuffmanTable& literals, HuffmanTable& dist
         i += repeat;
     }
     if (lengths[256] == 0) return false;  // a block must be able to end
-    return literals.Build(lengths, literalCount) && distances.Build(lengths + literalCount, distanceCount);
+    return literals.Build(lengths, literalCount) &&
+           distances.Build(lengths + literalCount, distanceCount);
 }
 
 bool SkipCodes(BitReader& in, const HuffmanTable& literals, const HuffmanTable& distances) {
@@ -179,7 +183,8 @@ std::optional<StreamEnd> FindStreamEnd(std::span<const uint8_t> stream) {
         } else if (type == 1) {
             if (!SkipCodes(in, fixed.literals, fixed.distances)) return std::nullopt;
         } else if (type == 2) {
-            if (!ReadDynamicTables(in, literals, distances) || !SkipCodes(in, literals, distances)) return std::nullopt;
+            if (!ReadDynamicTables(in, literals, distances) || !SkipCodes(in, literals, distances))
+                return std::nullopt;
         } else {
             return std::nullopt;
         }

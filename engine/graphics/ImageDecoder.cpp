@@ -22,11 +22,15 @@ DecodedImage Failure(std::string message) {
     return r;
 }
 
-std::string SizeText(long long w, long long h) { return std::to_string(w) + " x " + std::to_string(h); }
+std::string SizeText(long long w, long long h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
 
 // Checked before anything the size of the picture is allocated.
-std::string CheckSize(const char* kind, long long width, long long height, const DecodeLimits& limits) {
-    if (width <= 0 || height <= 0) return std::string(kind) + " has an empty size (" + SizeText(width, height) + ")";
+std::string CheckSize(const char* kind, long long width, long long height,
+                      const DecodeLimits& limits) {
+    if (width <= 0 || height <= 0)
+        return std::string(kind) + " has an empty size (" + SizeText(width, height) + ")";
     if (width > limits.maxWidth || height > limits.maxHeight)
         return std::string(kind) + " is " + SizeText(width, height) + ", over the " +
                SizeText(limits.maxWidth, limits.maxHeight) + " limit";
@@ -64,9 +68,11 @@ std::unique_ptr<void, TjFree>& ThreadJpegDecompressor() {
 }  // namespace
 
 ImageType SniffImageType(std::span<const uint8_t> bytes) {
-    if (bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0)
+    if (bytes.size() >= sizeof kPngSignature &&
+        std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0)
         return ImageType::Png;
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return ImageType::Jpeg;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ImageType::Jpeg;
     return ImageType::Unknown;
 }
 
@@ -75,52 +81,66 @@ std::shared_ptr<Texture> DecodedImage::ToTexture() && {
     return Texture::FromPixels(width, height, format, std::move(pixels));
 }
 
-DecodedImage DecodeImage(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+DecodedImage DecodeImage(std::span<const uint8_t> bytes, PixelFormat format,
+                         const DecodeLimits& limits) {
     if (bytes.empty()) return Failure("no picture data (0 bytes)");
     switch (SniffImageType(bytes)) {
-        case ImageType::Png: return DecodePng(bytes, format, limits);
-        case ImageType::Jpeg: return DecodeJpeg(bytes, format, limits);
-        case ImageType::Unknown: break;
+        case ImageType::Png:
+            return DecodePng(bytes, format, limits);
+        case ImageType::Jpeg:
+            return DecodeJpeg(bytes, format, limits);
+        case ImageType::Unknown:
+            break;
     }
-    return Failure("not a PNG or JPEG picture (" + std::to_string(bytes.size()) + " bytes of unknown data)");
+    return Failure("not a PNG or JPEG picture (" + std::to_string(bytes.size()) +
+                   " bytes of unknown data)");
 }
 
 namespace {
 
 // Every layout; bytes have passed the chunk walk.
-DecodedImage DecodeWithSpng(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+DecodedImage DecodeWithSpng(std::span<const uint8_t> bytes, PixelFormat format,
+                            const DecodeLimits& limits) {
     std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
     if (!ctx) return Failure("PNG decoder could not start (out of memory)");
-    auto fail = [](const char* what, int err) { return Failure(std::string("PNG ") + what + ": " + spng_strerror(err)); };
+    auto fail = [](const char* what, int err) {
+        return Failure(std::string("PNG ") + what + ": " + spng_strerror(err));
+    };
 
     spng_set_image_limits(ctx.get(), static_cast<uint32_t>(std::max(1, limits.maxWidth)),
                           static_cast<uint32_t>(std::max(1, limits.maxHeight)));
     spng_set_chunk_limits(ctx.get(), limits.maxChunkBytes, limits.maxSideChunkBytes);
     spng_set_option(ctx.get(), SPNG_CHUNK_COUNT_LIMIT, 1000);
-    if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return fail("input rejected", err);
+    if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()))
+        return fail("input rejected", err);
 
     spng_ihdr ihdr{};
     if (int err = spng_get_ihdr(ctx.get(), &ihdr)) {
         // A size over the limit is reported by the header check; say it in our own words when the
         // header itself was readable.
         if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
-            std::string size = CheckSize("PNG", Be32(bytes.data() + 16), Be32(bytes.data() + 20), limits);
+            std::string size =
+                CheckSize("PNG", Be32(bytes.data() + 16), Be32(bytes.data() + 20), limits);
             if (!size.empty()) return Failure(size);
         }
         return fail("header is invalid", err);
     }
-    if (std::string size = CheckSize("PNG", ihdr.width, ihdr.height, limits); !size.empty()) return Failure(size);
+    if (std::string size = CheckSize("PNG", ihdr.width, ihdr.height, limits); !size.empty())
+        return Failure(size);
 
     const int fmt = format == PixelFormat::RGBA8 ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
     size_t length = 0;
-    if (int err = spng_decoded_image_size(ctx.get(), fmt, &length)) return fail("cannot be decoded", err);
+    if (int err = spng_decoded_image_size(ctx.get(), fmt, &length))
+        return fail("cannot be decoded", err);
     const size_t expected = size_t{ihdr.width} * ihdr.height * BytesPerPixel(format);
     if (length != expected) return Failure("PNG decoded size is inconsistent with its header");
 
     DecodedImage image;
-    if (!Allocate(image.pixels, length)) return Failure("PNG of " + SizeText(ihdr.width, ihdr.height) + " does not fit in memory");
+    if (!Allocate(image.pixels, length))
+        return Failure("PNG of " + SizeText(ihdr.width, ihdr.height) + " does not fit in memory");
     int flags = format == PixelFormat::RGBA8 ? SPNG_DECODE_TRNS : 0;
-    if (int err = spng_decode_image(ctx.get(), image.pixels.data(), length, fmt, flags)) return fail("data is corrupt", err);
+    if (int err = spng_decode_image(ctx.get(), image.pixels.data(), length, fmt, flags))
+        return fail("data is corrupt", err);
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
     image.format = format;
@@ -130,7 +150,8 @@ DecodedImage DecodeWithSpng(std::span<const uint8_t> bytes, PixelFormat format, 
 // Signature and chunk walk, common to both paths.
 std::optional<DecodedImage> CheckPng(std::span<const uint8_t> bytes, png::ChunkWalk& walk) {
     if (bytes.empty()) return Failure("no picture data (0 bytes)");
-    if (SniffImageType(bytes) != ImageType::Png) return Failure("not a PNG picture (no PNG signature)");
+    if (SniffImageType(bytes) != ImageType::Png)
+        return Failure("not a PNG picture (no PNG signature)");
     walk = png::WalkChunks(bytes);
     if (!walk.error.empty()) return Failure(walk.error);
     return std::nullopt;
@@ -138,20 +159,23 @@ std::optional<DecodedImage> CheckPng(std::span<const uint8_t> bytes, png::ChunkW
 
 }  // namespace
 
-DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format,
+                       const DecodeLimits& limits) {
     png::ChunkWalk walk;
     if (auto failed = CheckPng(bytes, walk)) return std::move(*failed);
     if (auto fast = png::DecodeFast(bytes, walk, format, limits)) return std::move(*fast);
     return DecodeWithSpng(bytes, format, limits);
 }
 
-DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes, PixelFormat format,
+                              const DecodeLimits& limits) {
     png::ChunkWalk walk;
     if (auto failed = CheckPng(bytes, walk)) return std::move(*failed);
     return DecodeWithSpng(bytes, format, limits);
 }
 
-DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format, const DecodeLimits& limits) {
+DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format,
+                        const DecodeLimits& limits) {
     if (bytes.empty()) return Failure("no picture data (0 bytes)");
     auto& handle = ThreadJpegDecompressor();
     if (!handle) handle.reset(tjInitDecompress());
@@ -165,10 +189,11 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format, cons
     };
 
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                            &subsampling, &colorspace) != 0)
+    if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+                            &width, &height, &subsampling, &colorspace) != 0)
         return fail("header is invalid");
-    if (std::string size = CheckSize("JPEG", width, height, limits); !size.empty()) return Failure(size);
+    if (std::string size = CheckSize("JPEG", width, height, limits); !size.empty())
+        return Failure(size);
 
     DecodedImage image;
     if (!Allocate(image.pixels, static_cast<size_t>(width) * height * BytesPerPixel(format)))
@@ -177,8 +202,8 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format, cons
     // Warnings (a truncated scan, a corrupt marker) are failures: a half-grey picture is not the
     // picture that was sent. The scan limit stops progressive files built to burn CPU.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), image.pixels.data(), width,
-                      0, height, pixelFormat, flags) != 0)
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+                      image.pixels.data(), width, 0, height, pixelFormat, flags) != 0)
         return fail("data is corrupt");
     image.width = width;
     image.height = height;

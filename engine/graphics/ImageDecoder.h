@@ -1,10 +1,10 @@
 #pragma once
-// Decoding PNG (our own path for our layout, libspng for the rest) and JPEG (libjpeg-turbo) pictures from bytes that come from outside:
-// answers of the backend, files on the device, client uploads on the server. Whatever the bytes
-// are (corrupt, truncated, lying about their size, a decompression bomb, random noise), the
-// result is a value: pixels, or an error text saying what is wrong. Sizes are checked against
-// DecodeLimits before any pixel buffer is allocated, and every allocation is bounded by them.
-// Pure functions, safe on any thread.
+// Decoding PNG (our own path for our layout, libspng for the rest) and JPEG (libjpeg-turbo)
+// pictures from bytes that come from outside: answers of the backend, files on the device, client
+// uploads on the server. Whatever the bytes are (corrupt, truncated, lying about their size, a
+// decompression bomb, random noise), the result is a value: pixels, or an error text saying what is
+// wrong. Sizes are checked against DecodeLimits before any pixel buffer is allocated, and every
+// allocation is bounded by them. Pure functions, safe on any thread.
 //
 //   auto decoded = eng::DecodeImage(bytes);                  // PNG or JPEG, sniffed from the bytes
 //   if (!decoded) { eng::Log::Warning(decoded.error); return; }
@@ -56,7 +56,8 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, PixelFormat format = Pixe
 // 8-bit RGB and RGBA files with nothing but IHDR before the image data (what our writer makes)
 // take a faster path of our own; every other layout goes to libspng. DecodePngGeneral always
 // takes libspng: for comparisons in tests and benchmarks.
-DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes, PixelFormat format = PixelFormat::RGBA8,
+DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes,
+                              PixelFormat format = PixelFormat::RGBA8,
                               const DecodeLimits& limits = {});
 DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format = PixelFormat::RGBA8,
                         const DecodeLimits& limits = {});

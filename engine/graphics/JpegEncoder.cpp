@@ -14,17 +14,20 @@ struct TjFree {
 
 int ToTjSubsampling(ChromaSubsampling s) {
     switch (s) {
-        case ChromaSubsampling::Full444: return TJSAMP_444;
-        case ChromaSubsampling::Half422: return TJSAMP_422;
-        case ChromaSubsampling::Quarter420: break;
+        case ChromaSubsampling::Full444:
+            return TJSAMP_444;
+        case ChromaSubsampling::Half422:
+            return TJSAMP_422;
+        case ChromaSubsampling::Quarter420:
+            break;
     }
     return TJSAMP_420;
 }
 
 }  // namespace
 
-std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
-                                const JpegOptions& options) {
+std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, PixelFormat format,
+                                size_t stride, const JpegOptions& options) {
     // JPEG stores sizes in 16 bits.
     if (!pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535) return {};
     thread_local std::unique_ptr<void, TjFree> handle;
@@ -40,8 +43,8 @@ std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, Pi
     unsigned char* dst = out.data();
     unsigned long size = static_cast<unsigned long>(out.size());
     const int pixelFormat = format == PixelFormat::RGBA8 ? TJPF_RGBA : TJPF_RGB;
-    if (tjCompress2(handle.get(), pixels, width, static_cast<int>(stride), height, pixelFormat, &dst, &size, subsampling,
-                    quality, TJFLAG_NOREALLOC) != 0) {
+    if (tjCompress2(handle.get(), pixels, width, static_cast<int>(stride), height, pixelFormat,
+                    &dst, &size, subsampling, quality, TJFLAG_NOREALLOC) != 0) {
         handle.reset();
         return {};
     }
@@ -50,7 +53,8 @@ std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, Pi
 }
 
 std::vector<uint8_t> EncodeJpeg(const Texture& texture, const JpegOptions& options) {
-    return EncodeJpeg(texture.data(), texture.width(), texture.height(), texture.format(), texture.stride(), options);
+    return EncodeJpeg(texture.data(), texture.width(), texture.height(), texture.format(),
+                      texture.stride(), options);
 }
 
 }  // namespace eng

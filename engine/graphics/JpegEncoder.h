@@ -20,8 +20,8 @@ struct JpegOptions {
 
 // stride: bytes from one row to the next (0 = tightly packed). Returns no bytes when the size is
 // empty or the encoder fails.
-std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride = 0,
-                                const JpegOptions& options = {});
+std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, PixelFormat format,
+                                size_t stride = 0, const JpegOptions& options = {});
 std::vector<uint8_t> EncodeJpeg(const Texture& texture, const JpegOptions& options = {});
 
 }  // namespace eng

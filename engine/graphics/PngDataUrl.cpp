@@ -5,8 +5,8 @@
 
 namespace eng {
 
-std::string EncodePngDataUrl(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
-                             PngThreading threading) {
+std::string EncodePngDataUrl(const uint8_t* pixels, int width, int height, PixelFormat format,
+                             size_t stride, PngThreading threading) {
     PngOptions options;
     options.threading = threading;
     options.alpha = PngAlpha::Drop;
@@ -20,8 +20,8 @@ std::string EncodePngDataUrl(const uint8_t* pixels, int width, int height, Pixel
 }
 
 std::string EncodePngDataUrl(const Texture& texture, PngThreading threading) {
-    return EncodePngDataUrl(texture.data(), texture.width(), texture.height(), texture.format(), texture.stride(),
-                            threading);
+    return EncodePngDataUrl(texture.data(), texture.width(), texture.height(), texture.format(),
+                            texture.stride(), threading);
 }
 
 }  // namespace eng

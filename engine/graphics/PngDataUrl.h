@@ -14,8 +14,8 @@
 
 namespace eng {
 
-std::string EncodePngDataUrl(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride = 0,
-                             PngThreading threading = PngThreading::Serial);
+std::string EncodePngDataUrl(const uint8_t* pixels, int width, int height, PixelFormat format,
+                             size_t stride = 0, PngThreading threading = PngThreading::Serial);
 std::string EncodePngDataUrl(const Texture& texture, PngThreading threading = PngThreading::Serial);
 
 }  // namespace eng

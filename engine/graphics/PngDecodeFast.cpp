@@ -24,7 +24,9 @@ DecodedImage Failure(std::string message) {
     return r;
 }
 
-std::string SizeText(uint32_t w, uint32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+std::string SizeText(uint32_t w, uint32_t h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
 
 bool Allocate(std::vector<uint8_t>& buffer, size_t size) {
     try {
@@ -40,7 +42,8 @@ struct DecompressorFree {
 };
 
 libdeflate_decompressor* ThreadDecompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
     return decompressor.get();
 }
 
@@ -61,19 +64,22 @@ void UnfilterRow(uint8_t type, const uint8_t* in, const uint8_t* prev, uint8_t* 
             return;
         case 3:
             for (size_t i = 0; i < B; ++i) out[i] = static_cast<uint8_t>(in[i] + (prev[i] >> 1));
-            for (size_t i = B; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + ((out[i - B] + prev[i]) >> 1));
+            for (size_t i = B; i < n; ++i)
+                out[i] = static_cast<uint8_t>(in[i] + ((out[i - B] + prev[i]) >> 1));
             return;
         case 4:
             for (size_t i = 0; i < B; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
             for (size_t i = B; i < n; i += B)
                 for (size_t k = 0; k < B; ++k) {
                     const int a = out[i + k - B], b = prev[i + k], c = prev[i + k - B];
-                    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                    const int pa = std::abs(b - c), pb = std::abs(a - c),
+                              pc = std::abs(a + b - 2 * c);
                     const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                     out[i + k] = static_cast<uint8_t>(in[i + k] + pred);
                 }
             return;
-        default: return;  // the caller refuses other types first
+        default:
+            return;  // the caller refuses other types first
     }
 }
 
@@ -82,7 +88,8 @@ void UnfilterRow(uint8_t type, const uint8_t* in, const uint8_t* prev, uint8_t* 
 template <int SrcBpp, int DstBpp>
 void ConvertRow(const uint8_t* src, uint8_t* dst, size_t width) {
     static_assert(SrcBpp != DstBpp);
-    constexpr uint32_t kOpaque = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+    constexpr uint32_t kOpaque =
+        std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
     for (size_t x = 0; x + 1 < width; ++x, src += SrcBpp, dst += DstBpp) {
         uint32_t v;
         std::memcpy(&v, src, 4);
@@ -102,7 +109,8 @@ std::string Unfilter(uint8_t* raw, size_t width, size_t height, uint8_t* out) {
     for (size_t y = 0; y < height; ++y) {
         uint8_t* row = raw + y * (n + 1);
         if (row[0] > 4)
-            return "PNG data is corrupt: row " + std::to_string(y) + " has an unknown filter type " + std::to_string(row[0]);
+            return "PNG data is corrupt: row " + std::to_string(y) +
+                   " has an unknown filter type " + std::to_string(row[0]);
         if constexpr (B == DstBpp) {
             // Straight into the picture: the previous row is there already.
             uint8_t* dst = out + y * n;
@@ -125,8 +133,8 @@ ChunkWalk WalkChunks(std::span<const uint8_t> bytes) {
     // of the image data is checked here, complete and every IDAT with a matching CRC.
     ChunkWalk walk;
     auto truncated = [&](size_t at) {
-        walk.error = "PNG is truncated (" + std::to_string(bytes.size()) + " bytes, the chunk at byte " +
-                     std::to_string(at) + " runs past the end)";
+        walk.error = "PNG is truncated (" + std::to_string(bytes.size()) +
+                     " bytes, the chunk at byte " + std::to_string(at) + " runs past the end)";
         walk.imageData.clear();
         return walk;
     };
@@ -145,7 +153,8 @@ ChunkWalk WalkChunks(std::span<const uint8_t> bytes) {
         if (isImageData) {
             const uint32_t crc = libdeflate_crc32(0, bytes.data() + pos + 4, 4 + size_t{length});
             if (crc != Be32(bytes.data() + pos + 8 + length)) {
-                walk.error = "PNG image data is damaged (CRC mismatch in the chunk at byte " + std::to_string(pos) + ")";
+                walk.error = "PNG image data is damaged (CRC mismatch in the chunk at byte " +
+                             std::to_string(pos) + ")";
                 walk.imageData.clear();
                 return walk;
             }
@@ -158,22 +167,27 @@ ChunkWalk WalkChunks(std::span<const uint8_t> bytes) {
     return walk;
 }
 
-std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const ChunkWalk& walk, PixelFormat format,
-                                       const DecodeLimits& limits) {
+std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const ChunkWalk& walk,
+                                       PixelFormat format, const DecodeLimits& limits) {
     // Only IHDR before the data: no palette, transparency, gamma or other chunk to honour or check.
-    if (!walk.error.empty() || walk.imageData.empty() || walk.chunksBeforeData != 1) return std::nullopt;
+    if (!walk.error.empty() || walk.imageData.empty() || walk.chunksBeforeData != 1)
+        return std::nullopt;
     constexpr size_t kIhdr = kSignatureBytes, kIhdrEnd = kIhdr + 8 + 13 + 4;
-    if (bytes.size() < kIhdrEnd || Be32(bytes.data() + kIhdr) != 13 || std::memcmp(bytes.data() + kIhdr + 4, "IHDR", 4) != 0)
+    if (bytes.size() < kIhdrEnd || Be32(bytes.data() + kIhdr) != 13 ||
+        std::memcmp(bytes.data() + kIhdr + 4, "IHDR", 4) != 0)
         return std::nullopt;
     const uint8_t* h = bytes.data() + kIhdr + 8;
     if (libdeflate_crc32(0, h - 4, 4 + 13) != Be32(h + 13)) return std::nullopt;
     const uint32_t width = Be32(h), height = Be32(h + 4);
-    const uint8_t depth = h[8], colourType = h[9], compression = h[10], filterMethod = h[11], interlace = h[12];
-    if (depth != 8 || (colourType != 2 && colourType != 6) || compression != 0 || filterMethod != 0 || interlace != 0)
+    const uint8_t depth = h[8], colourType = h[9], compression = h[10], filterMethod = h[11],
+                  interlace = h[12];
+    if (depth != 8 || (colourType != 2 && colourType != 6) || compression != 0 ||
+        filterMethod != 0 || interlace != 0)
         return std::nullopt;
     // Empty or over the limit: the general decoder reports it in the usual words.
     if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
-        limits.maxWidth <= 0 || limits.maxHeight <= 0 || width > static_cast<uint32_t>(limits.maxWidth) ||
+        limits.maxWidth <= 0 || limits.maxHeight <= 0 ||
+        width > static_cast<uint32_t>(limits.maxWidth) ||
         height > static_cast<uint32_t>(limits.maxHeight))
         return std::nullopt;
 
@@ -204,13 +218,18 @@ std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const Chu
     std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize]);
     if (!raw) return Failure(tooBig);
     // Exactly the rows the header promises: less is a damaged file, more a lie (or a bomb).
-    switch (libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), raw.get(), rawSize, nullptr)) {
-        case LIBDEFLATE_SUCCESS: break;
+    switch (libdeflate_zlib_decompress(decompressor, stream.data(), stream.size(), raw.get(),
+                                       rawSize, nullptr)) {
+        case LIBDEFLATE_SUCCESS:
+            break;
         case LIBDEFLATE_SHORT_OUTPUT:
-            return Failure("PNG data is corrupt: the image data ends before the " + SizeText(width, height) + " rows");
+            return Failure("PNG data is corrupt: the image data ends before the " +
+                           SizeText(width, height) + " rows");
         case LIBDEFLATE_INSUFFICIENT_SPACE:
-            return Failure("PNG data is corrupt: the image data holds more than the " + SizeText(width, height) + " rows");
-        default: return Failure("PNG data is corrupt: the compressed image data is invalid");
+            return Failure("PNG data is corrupt: the image data holds more than the " +
+                           SizeText(width, height) + " rows");
+        default:
+            return Failure("PNG data is corrupt: the compressed image data is invalid");
     }
 
     DecodedImage image;

@@ -22,8 +22,9 @@ struct ChunkWalk {
     // Empty when every chunk up to the end of the image data is complete and every IDAT CRC
     // matches; otherwise what is wrong.
     std::string error;
-    size_t chunksBeforeData = 0;                     // chunks between the signature and the first IDAT
-    std::vector<std::span<const uint8_t>> imageData;  // the payloads of the (consecutive) IDAT chunks
+    size_t chunksBeforeData = 0;  // chunks between the signature and the first IDAT
+    std::vector<std::span<const uint8_t>>
+        imageData;  // the payloads of the (consecutive) IDAT chunks
 };
 
 // bytes start with the PNG signature.
@@ -31,7 +32,7 @@ ChunkWalk WalkChunks(std::span<const uint8_t> bytes);
 
 // nullopt when the file is not one this path takes; otherwise the picture or a failure value.
 // walk is WalkChunks(bytes) without an error.
-std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const ChunkWalk& walk, PixelFormat format,
-                                       const DecodeLimits& limits);
+std::optional<DecodedImage> DecodeFast(std::span<const uint8_t> bytes, const ChunkWalk& walk,
+                                       PixelFormat format, const DecodeLimits& limits);
 
 }  // namespace eng::png

@@ -11,7 +11,9 @@
 namespace eng::png {
 namespace {
 
-inline uint32_t ByteScore(uint8_t v) { return v < 128 ? v : 256u - v; }
+inline uint32_t ByteScore(uint8_t v) {
+    return v < 128 ? v : 256u - v;
+}
 
 inline uint8_t PaethPredict(int a, int b, int c) {
     int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
@@ -20,8 +22,8 @@ inline uint8_t PaethPredict(int a, int b, int c) {
 }
 
 // Filters bytes [from, to) one at a time; "a" and "c" are zero left of the first pixel.
-uint64_t FilterRange(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t from, size_t to, int bpp,
-                     uint8_t* out) {
+uint64_t FilterRange(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t from,
+                     size_t to, int bpp, uint8_t* out) {
     uint64_t score = 0;
     for (size_t i = from; i < to; ++i) {
         const int a = i >= static_cast<size_t>(bpp) ? cur[i - bpp] : 0;
@@ -29,11 +31,21 @@ uint64_t FilterRange(FilterType type, const uint8_t* cur, const uint8_t* prev, s
         const int c = i >= static_cast<size_t>(bpp) ? prev[i - bpp] : 0;
         uint8_t pred = 0;
         switch (type) {
-            case FilterType::None: pred = 0; break;
-            case FilterType::Sub: pred = static_cast<uint8_t>(a); break;
-            case FilterType::Up: pred = static_cast<uint8_t>(b); break;
-            case FilterType::Average: pred = static_cast<uint8_t>((a + b) >> 1); break;
-            case FilterType::Paeth: pred = PaethPredict(a, b, c); break;
+            case FilterType::None:
+                pred = 0;
+                break;
+            case FilterType::Sub:
+                pred = static_cast<uint8_t>(a);
+                break;
+            case FilterType::Up:
+                pred = static_cast<uint8_t>(b);
+                break;
+            case FilterType::Average:
+                pred = static_cast<uint8_t>((a + b) >> 1);
+                break;
+            case FilterType::Paeth:
+                pred = PaethPredict(a, b, c);
+                break;
         }
         const uint8_t v = static_cast<uint8_t>(cur[i] - pred);
         out[i] = v;
@@ -55,7 +67,9 @@ inline uint64_t Lanes(__m128i acc) {
            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
 }
 
-inline __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+inline __m128i Abs16(__m128i x) {
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
 
 // Paeth prediction for eight pixels' bytes held as 16-bit lanes.
 inline __m128i Paeth8(__m128i a, __m128i b, __m128i c) {
@@ -86,13 +100,16 @@ uint64_t FilterVector(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
             // _mm_avg_epu8 rounds up; the filter rounds down.
-            pred = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+            pred = _mm_sub_epi8(_mm_avg_epu8(a, b),
+                                _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
         } else {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - bpp));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
-            const __m128i lo = Paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
-            const __m128i hi = Paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+            const __m128i lo = Paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                      _mm_unpacklo_epi8(c, zero));
+            const __m128i hi = Paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                      _mm_unpackhi_epi8(c, zero));
             pred = _mm_packus_epi16(lo, hi);
         }
         const __m128i v = _mm_sub_epi8(x, pred);
@@ -105,7 +122,9 @@ uint64_t FilterVector(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp
 uint64_t ScoreRaw(const uint8_t* row, size_t n) {
     __m128i acc = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) acc = _mm_add_epi64(acc, Score16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i))));
+    for (; i + 16 <= n; i += 16)
+        acc =
+            _mm_add_epi64(acc, Score16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i))));
     uint64_t score = Lanes(acc);
     for (; i < n; ++i) score += ByteScore(row[i]);
     return score;
@@ -120,7 +139,8 @@ size_t CountChanges(const uint8_t* row, size_t n, int bpp) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
         // 1 in every byte that differs, summed in two 64-bit lanes.
-        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(x, a), one), _mm_setzero_si128()));
+        acc = _mm_add_epi64(
+            acc, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(x, a), one), _mm_setzero_si128()));
     }
     size_t changes = static_cast<size_t>(Lanes(acc));
     for (; i < n; ++i) changes += row[i] != row[i - bpp];
@@ -145,25 +165,33 @@ uint64_t ScoreRaw(const uint8_t* row, size_t n) {
 
 }  // namespace
 
-uint64_t ApplyFilterScalar(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* out) {
+uint64_t ApplyFilterScalar(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n,
+                           int bpp, uint8_t* out) {
     return FilterRange(type, cur, prev, 0, n, bpp, out);
 }
 
-uint64_t ApplyFilter(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* out) {
+uint64_t ApplyFilter(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp,
+                     uint8_t* out) {
 #if defined(__SSE2__)
     switch (type) {
-        case FilterType::None: std::memcpy(out, cur, n); return ScoreRaw(cur, n);
-        case FilterType::Sub: return FilterVector<FilterType::Sub>(cur, prev, n, bpp, out);
-        case FilterType::Up: return FilterVector<FilterType::Up>(cur, prev, n, bpp, out);
-        case FilterType::Average: return FilterVector<FilterType::Average>(cur, prev, n, bpp, out);
-        case FilterType::Paeth: return FilterVector<FilterType::Paeth>(cur, prev, n, bpp, out);
+        case FilterType::None:
+            std::memcpy(out, cur, n);
+            return ScoreRaw(cur, n);
+        case FilterType::Sub:
+            return FilterVector<FilterType::Sub>(cur, prev, n, bpp, out);
+        case FilterType::Up:
+            return FilterVector<FilterType::Up>(cur, prev, n, bpp, out);
+        case FilterType::Average:
+            return FilterVector<FilterType::Average>(cur, prev, n, bpp, out);
+        case FilterType::Paeth:
+            return FilterVector<FilterType::Paeth>(cur, prev, n, bpp, out);
     }
 #endif
     return FilterRange(type, cur, prev, 0, n, bpp, out);
 }
 
-FilterType FilterRowAdaptive(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* out,
-                             uint8_t* scratch) {
+FilterType FilterRowAdaptive(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp,
+                             uint8_t* out, uint8_t* scratch) {
     // A row equal to the one above (most of a sketch's blank canvas) is all zeros under Up.
     if (std::memcmp(cur, prev, n) == 0) {
         out[0] = static_cast<uint8_t>(FilterType::Up);

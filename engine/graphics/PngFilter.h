@@ -18,13 +18,15 @@ enum class FilterType : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth 
 
 // Writes the n filtered bytes of row cur to out and returns their score (sum of |int8|). prev is
 // the raw previous row (all zeros for the first row); bpp is the bytes per pixel (3 or 4).
-uint64_t ApplyFilter(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* out);
+uint64_t ApplyFilter(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp,
+                     uint8_t* out);
 // The same, one byte at a time: the reference the vector code is tested against.
-uint64_t ApplyFilterScalar(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* out);
+uint64_t ApplyFilterScalar(FilterType type, const uint8_t* cur, const uint8_t* prev, size_t n,
+                           int bpp, uint8_t* out);
 
 // Writes the filter type byte and the n filtered bytes (n + 1 in all) to out, choosing among None,
 // Sub, Up and Paeth as above. scratch holds 2 * n bytes.
-FilterType FilterRowAdaptive(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp, uint8_t* out,
-                             uint8_t* scratch);
+FilterType FilterRowAdaptive(const uint8_t* cur, const uint8_t* prev, size_t n, int bpp,
+                             uint8_t* out, uint8_t* scratch);
 
 }  // namespace eng::png

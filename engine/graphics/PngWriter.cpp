@@ -75,14 +75,17 @@ libdeflate_compressor* ThreadCompressor(int level) {
 const uint8_t* OutputRow(const Layout& l, int y, uint8_t* pack) {
     const uint8_t* src = l.pixels + static_cast<size_t>(y) * l.stride;
     if (l.inBpp == l.outBpp) return src;
-    // RGBA8 -> RGB. The vector loop stores 8 bytes for every 6 it writes: pack has 2 bytes of slack.
+    // RGBA8 -> RGB. The vector loop stores 8 bytes for every 6 it writes: pack has 2 bytes of
+    // slack.
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i rgb = _mm_set1_epi64x(0x0000000000FFFFFFll), shifted = _mm_set1_epi64x(0x0000FFFFFF000000ll);
+    const __m128i rgb = _mm_set1_epi64x(0x0000000000FFFFFFll),
+                  shifted = _mm_set1_epi64x(0x0000FFFFFF000000ll);
     for (; x + 4 <= l.width; x += 4) {
         // Per 64-bit half (two pixels): the first pixel's RGB, then the second's right after it.
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
-        const __m128i t = _mm_or_si128(_mm_and_si128(v, rgb), _mm_and_si128(_mm_srli_epi64(v, 8), shifted));
+        const __m128i t =
+            _mm_or_si128(_mm_and_si128(v, rgb), _mm_and_si128(_mm_srli_epi64(v, 8), shifted));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pack + 3 * x), t);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pack + 3 * x + 6), _mm_unpackhi_epi64(t, t));
     }
@@ -126,7 +129,8 @@ void PutBe32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v);
 }
 
-void AppendChunk(std::vector<uint8_t>& png, const char (&type)[5], const uint8_t* data, size_t size) {
+void AppendChunk(std::vector<uint8_t>& png, const char (&type)[5], const uint8_t* data,
+                 size_t size) {
     const size_t at = png.size();
     png.resize(at + 12 + size);
     uint8_t* p = png.data() + at;
@@ -151,8 +155,8 @@ std::vector<uint8_t> AssemblePng(const Layout& l, const uint8_t* zlib, size_t zl
     uint8_t ihdr[13];
     PutBe32(ihdr, static_cast<uint32_t>(l.width));
     PutBe32(ihdr + 4, static_cast<uint32_t>(l.height));
-    ihdr[8] = 8;                        // bits per channel
-    ihdr[9] = l.outBpp == 4 ? 6 : 2;    // truecolour with or without alpha
+    ihdr[8] = 8;                         // bits per channel
+    ihdr[9] = l.outBpp == 4 ? 6 : 2;     // truecolour with or without alpha
     ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, not interlaced
     AppendChunk(png, "IHDR", ihdr, sizeof ihdr);
     for (size_t at = 0; at < zlibSize; at += kMaxChunkData)
@@ -162,7 +166,8 @@ std::vector<uint8_t> AssemblePng(const Layout& l, const uint8_t* zlib, size_t zl
 }
 
 // One zlib stream over the whole filtered image, on this thread.
-size_t CompressSerial(const uint8_t* filtered, size_t size, int level, Scratch& out, uint8_t** result) {
+size_t CompressSerial(const uint8_t* filtered, size_t size, int level, Scratch& out,
+                      uint8_t** result) {
     libdeflate_compressor* c = ThreadCompressor(level);
     if (!c) return 0;
     const size_t bound = libdeflate_zlib_compress_bound(c, size);
@@ -177,9 +182,11 @@ struct Strip {
     uint32_t adler = 1;
 };
 
-std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
-                            const PngOptions& options) {
-    if (!pixels || width <= 0 || height <= 0 || width > kPngMaxDimension || height > kPngMaxDimension) return {};
+std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelFormat format,
+                            size_t stride, const PngOptions& options) {
+    if (!pixels || width <= 0 || height <= 0 || width > kPngMaxDimension ||
+        height > kPngMaxDimension)
+        return {};
     Layout l{};
     l.pixels = pixels;
     l.width = width;
@@ -208,7 +215,8 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
             s.inOffset = static_cast<size_t>(s.y0) * (l.rowBytes + 1);
             s.inSize = static_cast<size_t>(s.y1 - s.y0) * (l.rowBytes + 1);
             s.outOffset = outTotal;
-            s.outCapacity = libdeflate_deflate_compress_bound(nullptr, s.inSize) + deflate::kJoinSlack;
+            s.outCapacity =
+                libdeflate_deflate_compress_bound(nullptr, s.inSize) + deflate::kJoinSlack;
             outTotal += s.outCapacity;
         }
         uint8_t* out = compressedScratch.Get(outTotal + 4);
@@ -221,8 +229,11 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
                 s.adler = libdeflate_adler32(1, in, s.inSize);
                 libdeflate_compressor* c = ThreadCompressor(level);
                 uint8_t* dst = out + s.outOffset;
-                size_t size = c ? libdeflate_deflate_compress(c, in, s.inSize, dst, s.outCapacity - deflate::kJoinSlack) : 0;
-                if (size != 0 && i + 1 < strips.size()) size = deflate::MakeJoinable(dst, size).value_or(0);
+                size_t size = c ? libdeflate_deflate_compress(c, in, s.inSize, dst,
+                                                              s.outCapacity - deflate::kJoinSlack)
+                                : 0;
+                if (size != 0 && i + 1 < strips.size())
+                    size = deflate::MakeJoinable(dst, size).value_or(0);
                 if (size == 0) failed = true;
                 s.outSize = size;
             }
@@ -245,7 +256,8 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
             png = AssemblePng(l, out, size + 4);
         } else {
             uint8_t* zlib = nullptr;
-            if (size_t size = CompressSerial(filtered, filteredSize, level, compressedScratch, &zlib))
+            if (size_t size =
+                    CompressSerial(filtered, filteredSize, level, compressedScratch, &zlib))
                 png = AssemblePng(l, zlib, size);
         }
     } else {
@@ -261,8 +273,8 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride,
-                               const PngOptions& options) {
+std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format,
+                               size_t stride, const PngOptions& options) {
     try {
         return Encode(pixels, width, height, format, stride, options);
     } catch (const std::bad_alloc&) {
@@ -271,7 +283,8 @@ std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, Pix
 }
 
 std::vector<uint8_t> EncodePng(const Texture& texture, const PngOptions& options) {
-    return EncodePng(texture.data(), texture.width(), texture.height(), texture.format(), texture.stride(), options);
+    return EncodePng(texture.data(), texture.width(), texture.height(), texture.format(),
+                     texture.stride(), options);
 }
 
 }  // namespace eng

@@ -37,8 +37,8 @@ inline constexpr int kPngMaxDimension = 1 << 15;
 
 // stride: bytes from one row to the next (0 = tightly packed). Returns no bytes for a null
 // pointer, an empty size, a size over kPngMaxDimension, or when memory runs out.
-std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format, size_t stride = 0,
-                               const PngOptions& options = {});
+std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, PixelFormat format,
+                               size_t stride = 0, const PngOptions& options = {});
 std::vector<uint8_t> EncodePng(const Texture& texture, const PngOptions& options = {});
 
 }  // namespace eng

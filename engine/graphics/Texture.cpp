@@ -9,7 +9,8 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, PixelFormat form
     return std::make_shared<Texture>(width, height, format);
 }
 
-std::shared_ptr<Texture> Texture::FromPixels(int width, int height, PixelFormat format, std::vector<uint8_t> pixels) {
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, PixelFormat format,
+                                             std::vector<uint8_t> pixels) {
     auto t = std::make_shared<Texture>(0, 0, format);
     if (pixels.size() != static_cast<size_t>(width) * height * BytesPerPixel(format))
         throw std::invalid_argument("Texture::FromPixels: pixel count does not match the size");
@@ -20,7 +21,9 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, PixelFormat 
 }
 
 Texture::Texture(int width, int height, PixelFormat format)
-    : width_(std::max(0, width)), height_(std::max(0, height)), format_(format),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
+      format_(format),
       pixels_(static_cast<size_t>(width_) * height_ * BytesPerPixel(format), 0) {}
 
 Texture::~Texture() {
@@ -29,8 +32,10 @@ Texture::~Texture() {
 
 Color Texture::GetPixel(int x, int y) const {
     if (destroyed_ || x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
-    const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * BytesPerPixel(format_);
-    return format_ == PixelFormat::RGBA8 ? Color::FromBytes(p[0], p[1], p[2], p[3]) : Color::FromBytes(p[0], p[1], p[2]);
+    const uint8_t* p =
+        pixels_.data() + (static_cast<size_t>(y) * width_ + x) * BytesPerPixel(format_);
+    return format_ == PixelFormat::RGBA8 ? Color::FromBytes(p[0], p[1], p[2], p[3])
+                                         : Color::FromBytes(p[0], p[1], p[2]);
 }
 
 void Texture::SetPixel(int x, int y, const Color& c) {

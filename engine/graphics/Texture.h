@@ -18,7 +18,9 @@ namespace eng {
 
 enum class PixelFormat { RGBA8, RGB24 };
 
-inline int BytesPerPixel(PixelFormat f) { return f == PixelFormat::RGBA8 ? 4 : 3; }
+inline int BytesPerPixel(PixelFormat f) {
+    return f == PixelFormat::RGBA8 ? 4 : 3;
+}
 
 struct IntRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -28,9 +30,11 @@ struct IntRect {
 
 class Texture {
 public:
-    static std::shared_ptr<Texture> Create(int width, int height, PixelFormat format = PixelFormat::RGBA8);
+    static std::shared_ptr<Texture> Create(int width, int height,
+                                           PixelFormat format = PixelFormat::RGBA8);
     // Takes ownership of the bytes; their size must be width * height * bytes per pixel.
-    static std::shared_ptr<Texture> FromPixels(int width, int height, PixelFormat format, std::vector<uint8_t> pixels);
+    static std::shared_ptr<Texture> FromPixels(int width, int height, PixelFormat format,
+                                               std::vector<uint8_t> pixels);
 
     Texture(int width, int height, PixelFormat format);
     ~Texture();

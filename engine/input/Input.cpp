@@ -31,14 +31,19 @@ struct KeyNameEntry {
     Key key;
 };
 constexpr KeyNameEntry kKeyNames[] = {
-    {"escape", Key::Escape}, {"back", Key::Escape},        {"return", Key::Return}, {"enter", Key::Return},
-    {"backspace", Key::Backspace}, {"delete", Key::Delete}, {"left", Key::Left},     {"right", Key::Right},
-    {"up", Key::Up},         {"down", Key::Down},          {"home", Key::Home},     {"end", Key::End},
+    {"escape", Key::Escape}, {"back", Key::Escape},         {"return", Key::Return},
+    {"enter", Key::Return},  {"backspace", Key::Backspace}, {"delete", Key::Delete},
+    {"left", Key::Left},     {"right", Key::Right},         {"up", Key::Up},
+    {"down", Key::Down},     {"home", Key::Home},           {"end", Key::End},
     {"tab", Key::Tab},       {"space", Key::Space},
 };
 
-size_t Index(Key k) { return static_cast<size_t>(k); }
-bool Valid(Key k) { return Index(k) < Index(Key::Count); }
+size_t Index(Key k) {
+    return static_cast<size_t>(k);
+}
+bool Valid(Key k) {
+    return Index(k) < Index(Key::Count);
+}
 
 }  // namespace
 
@@ -54,18 +59,42 @@ const char* KeyName(Key key) {
     return "unknown";
 }
 
-Vector2 Input::PointerPosition() { return S().position; }
-Vector2 Input::PointerDelta() { return S().position - S().frameStartPosition; }
-bool Input::PointerHeld() { return S().held; }
-bool Input::PointerPressedThisFrame() { return S().pressed; }
-bool Input::PointerReleasedThisFrame() { return S().released; }
-Vector2 Input::ScrollDelta() { return S().scroll; }
-bool Input::KeyHeld(Key k) { return Valid(k) && S().keyHeld[Index(k)]; }
-bool Input::KeyPressedThisFrame(Key k) { return Valid(k) && S().keyDown[Index(k)]; }
-bool Input::KeyReleasedThisFrame(Key k) { return Valid(k) && S().keyUp[Index(k)]; }
-const std::string& Input::TextThisFrame() { return S().text; }
-void Input::SetTextInputWanted(bool on) { S().textWanted = on; }
-bool Input::TextInputWanted() { return S().textWanted; }
+Vector2 Input::PointerPosition() {
+    return S().position;
+}
+Vector2 Input::PointerDelta() {
+    return S().position - S().frameStartPosition;
+}
+bool Input::PointerHeld() {
+    return S().held;
+}
+bool Input::PointerPressedThisFrame() {
+    return S().pressed;
+}
+bool Input::PointerReleasedThisFrame() {
+    return S().released;
+}
+Vector2 Input::ScrollDelta() {
+    return S().scroll;
+}
+bool Input::KeyHeld(Key k) {
+    return Valid(k) && S().keyHeld[Index(k)];
+}
+bool Input::KeyPressedThisFrame(Key k) {
+    return Valid(k) && S().keyDown[Index(k)];
+}
+bool Input::KeyReleasedThisFrame(Key k) {
+    return Valid(k) && S().keyUp[Index(k)];
+}
+const std::string& Input::TextThisFrame() {
+    return S().text;
+}
+void Input::SetTextInputWanted(bool on) {
+    S().textWanted = on;
+}
+bool Input::TextInputWanted() {
+    return S().textWanted;
+}
 
 void Input::BeginFrame() {
     auto& s = S();
@@ -84,7 +113,9 @@ void Input::FeedPointerDown(Vector2 p) {
     s.held = true;
 }
 
-void Input::FeedPointerMove(Vector2 p) { S().position = p; }
+void Input::FeedPointerMove(Vector2 p) {
+    S().position = p;
+}
 
 void Input::FeedPointerUp(Vector2 p) {
     auto& s = S();
@@ -93,7 +124,9 @@ void Input::FeedPointerUp(Vector2 p) {
     s.held = false;
 }
 
-void Input::FeedScroll(Vector2 d) { S().scroll += d; }
+void Input::FeedScroll(Vector2 d) {
+    S().scroll += d;
+}
 
 void Input::FeedKeyDown(Key k) {
     if (!Valid(k)) return;
@@ -109,7 +142,9 @@ void Input::FeedKeyUp(Key k) {
     s.keyHeld[Index(k)] = false;
 }
 
-void Input::FeedText(std::string_view utf8) { S().text.append(utf8); }
+void Input::FeedText(std::string_view utf8) {
+    S().text.append(utf8);
+}
 
 void Input::Reset() {
     bool wanted = S().textWanted;

@@ -40,11 +40,11 @@ class Input {
 public:
     // ---- queries ----
     static Vector2 PointerPosition();
-    static Vector2 PointerDelta();         // movement this frame
-    static bool PointerHeld();             // down now
+    static Vector2 PointerDelta();  // movement this frame
+    static bool PointerHeld();      // down now
     static bool PointerPressedThisFrame();
     static bool PointerReleasedThisFrame();
-    static Vector2 ScrollDelta();          // wheel this frame (y > 0: away from the user)
+    static Vector2 ScrollDelta();  // wheel this frame (y > 0: away from the user)
 
     static bool KeyHeld(Key key);
     static bool KeyPressedThisFrame(Key key);

@@ -68,26 +68,32 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error, int
         ScriptAction act;
         act.line = lineNo;
         if (cmd == "wait") {
-            if (a.size() != 1 || !ParseDuration(a[0], fps, &act.frames)) return fail("wait takes one duration: seconds (0.5) or frames (30f)");
+            if (a.size() != 1 || !ParseDuration(a[0], fps, &act.frames))
+                return fail("wait takes one duration: seconds (0.5) or frames (30f)");
             act.kind = ScriptAction::Kind::Wait;
         } else if (cmd == "frames") {
-            if (a.size() != 1 || !ParseDuration(a[0] + "f", fps, &act.frames)) return fail("frames takes a whole number");
+            if (a.size() != 1 || !ParseDuration(a[0] + "f", fps, &act.frames))
+                return fail("frames takes a whole number");
             act.kind = ScriptAction::Kind::Wait;
         } else if (cmd == "tap") {
-            if (a.size() != 2 || !ParseFloat(a[0], &act.from.x) || !ParseFloat(a[1], &act.from.y)) return fail("tap takes x y");
+            if (a.size() != 2 || !ParseFloat(a[0], &act.from.x) || !ParseFloat(a[1], &act.from.y))
+                return fail("tap takes x y");
             act.kind = ScriptAction::Kind::Tap;
         } else if (cmd == "drag") {
-            if (a.size() != 5 || !ParseFloat(a[0], &act.from.x) || !ParseFloat(a[1], &act.from.y) || !ParseFloat(a[2], &act.to.x) ||
-                !ParseFloat(a[3], &act.to.y) || !ParseDuration(a[4], fps, &act.frames))
+            if (a.size() != 5 || !ParseFloat(a[0], &act.from.x) || !ParseFloat(a[1], &act.from.y) ||
+                !ParseFloat(a[2], &act.to.x) || !ParseFloat(a[3], &act.to.y) ||
+                !ParseDuration(a[4], fps, &act.frames))
                 return fail("drag takes x1 y1 x2 y2 duration");
             act.frames = std::max(act.frames, 1);
             act.kind = ScriptAction::Kind::Drag;
         } else if (cmd == "key") {
-            if (a.empty() || a.size() > 2) return fail("key takes a key name and an optional hold duration");
+            if (a.empty() || a.size() > 2)
+                return fail("key takes a key name and an optional hold duration");
             act.key = KeyFromName(a[0]);
             if (act.key == Key::Count) return fail("unknown key '" + a[0] + "'");
             act.frames = 1;
-            if (a.size() == 2 && !ParseDuration(a[1], fps, &act.frames)) return fail("bad hold duration '" + a[1] + "'");
+            if (a.size() == 2 && !ParseDuration(a[1], fps, &act.frames))
+                return fail("bad hold duration '" + a[1] + "'");
             act.frames = std::max(act.frames, 1);
             act.kind = ScriptAction::Kind::Key;
         } else if (cmd == "type") {
@@ -107,7 +113,8 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error, int
         } else if (cmd == "screenshot" || cmd == "dump") {
             if (rest.empty()) return fail(cmd + " takes a file path");
             act.text = rest;
-            act.kind = cmd == "screenshot" ? ScriptAction::Kind::Screenshot : ScriptAction::Kind::Dump;
+            act.kind =
+                cmd == "screenshot" ? ScriptAction::Kind::Screenshot : ScriptAction::Kind::Dump;
         } else if (cmd == "quit") {
             act.kind = ScriptAction::Kind::Quit;
         } else {
@@ -126,7 +133,8 @@ void ScriptPlayer::ReportFailure(const std::string& message) {
 bool ScriptPlayer::Step(Application& app, const ScriptAction& a) {
     int f = frameInAction++;
     switch (a.kind) {
-        case ScriptAction::Kind::Wait: return f + 1 >= a.frames;
+        case ScriptAction::Kind::Wait:
+            return f + 1 >= a.frames;
         case ScriptAction::Kind::Tap:
             if (f == 0) {
                 Input::FeedPointerMove(a.from);
@@ -142,7 +150,8 @@ bool ScriptPlayer::Step(Application& app, const ScriptAction& a) {
                 return false;
             }
             if (f <= a.frames) {
-                Input::FeedPointerMove(Vector2::Lerp(a.from, a.to, static_cast<float>(f) / a.frames));
+                Input::FeedPointerMove(
+                    Vector2::Lerp(a.from, a.to, static_cast<float>(f) / a.frames));
                 return false;
             }
             Input::FeedPointerUp(a.to);
@@ -155,10 +164,17 @@ bool ScriptPlayer::Step(Application& app, const ScriptAction& a) {
             if (f < a.frames) return false;
             Input::FeedKeyUp(a.key);
             return true;
-        case ScriptAction::Kind::Type: Input::FeedText(a.text); return true;
-        case ScriptAction::Kind::Screenshot: host_.Screenshot(a.text); return true;
-        case ScriptAction::Kind::Dump: host_.Dump(a.text); return true;
-        case ScriptAction::Kind::Quit: return true;
+        case ScriptAction::Kind::Type:
+            Input::FeedText(a.text);
+            return true;
+        case ScriptAction::Kind::Screenshot:
+            host_.Screenshot(a.text);
+            return true;
+        case ScriptAction::Kind::Dump:
+            host_.Dump(a.text);
+            return true;
+        case ScriptAction::Kind::Quit:
+            return true;
     }
     return true;
 }
@@ -173,8 +189,10 @@ void ScriptPlayer::Tick(Application& app) {
             index_ = script_.actions.size();
             break;
         }
-        bool instant = a.kind == ScriptAction::Kind::Type || a.kind == ScriptAction::Kind::Screenshot ||
-                       a.kind == ScriptAction::Kind::Dump || (a.kind == ScriptAction::Kind::Wait && a.frames == 0);
+        bool instant = a.kind == ScriptAction::Kind::Type ||
+                       a.kind == ScriptAction::Kind::Screenshot ||
+                       a.kind == ScriptAction::Kind::Dump ||
+                       (a.kind == ScriptAction::Kind::Wait && a.frames == 0);
         bool complete = Step(app, a);
         if (complete) {
             ++index_;

@@ -21,11 +21,11 @@ class Application;
 struct ScriptAction {
     enum class Kind { Wait, Tap, Drag, Key, Type, Screenshot, Dump, Quit };
     Kind kind = Kind::Wait;
-    int frames = 0;        // Wait: frames to wait; Drag: frames the move takes; Key: frames held
-    Vector2 from, to;      // Tap: from; Drag: from -> to
+    int frames = 0;    // Wait: frames to wait; Drag: frames the move takes; Key: frames held
+    Vector2 from, to;  // Tap: from; Drag: from -> to
     Key key = Key::Count;
-    std::string text;      // Type: the text; Screenshot/Dump: the path
-    int line = 0;          // source line, for messages
+    std::string text;  // Type: the text; Screenshot/Dump: the path
+    int line = 0;      // source line, for messages
 };
 
 struct Script {

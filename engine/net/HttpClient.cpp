@@ -67,7 +67,8 @@ struct HttpClient::Impl {
             t->statusLine = Trim(line);
             t->response.headers.clear();
         } else if (auto colon = line.find(':'); colon != std::string::npos) {
-            t->response.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            t->response.headers.emplace_back(Trim(line.substr(0, colon)),
+                                             Trim(line.substr(colon + 1)));
         }
         return size * count;
     }
@@ -91,7 +92,8 @@ HttpClient& HttpClient::Shared() {
 
 bool HttpClient::IsAllowedUrl(const std::string& url) {
     std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
@@ -143,19 +145,23 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback done) {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    if (r.timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
+    if (r.timeoutSeconds > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
 
     if (!r.form.empty()) {
         std::string encoded;
-        for (auto& [k, v] : r.form) encoded += (encoded.empty() ? "" : "&") + UrlEncode(k) + "=" + UrlEncode(v);
+        for (auto& [k, v] : r.form)
+            encoded += (encoded.empty() ? "" : "&") + UrlEncode(k) + "=" + UrlEncode(v);
         r.body = std::move(encoded);
         r.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
     if (r.method == "GET") {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
-        if (r.method == "POST") curl_easy_setopt(e, CURLOPT_POST, 1L);
-        else curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        if (r.method == "POST")
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+        else
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
     }
@@ -197,7 +203,9 @@ void HttpClient::WaitForActivity(int ms) {
     curl_multi_poll(impl_->multi, nullptr, 0, ms, &fds);
 }
 
-size_t HttpClient::InFlight() const { return impl_->transfers.size() + impl_->failedEarly.size(); }
+size_t HttpClient::InFlight() const {
+    return impl_->transfers.size() + impl_->failedEarly.size();
+}
 
 void HttpClient::Poll() {
     std::vector<std::unique_ptr<Transfer>> finished = std::move(impl_->failedEarly);
@@ -220,11 +228,14 @@ void HttpClient::Poll() {
 
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
             if (t->tooLarge) {
-                t->response.error = "response larger than " + std::to_string(t->request.maxResponseBytes) + " bytes";
+                t->response.error = "response larger than " +
+                                    std::to_string(t->request.maxResponseBytes) + " bytes";
             } else if (code != CURLE_OK) {
                 t->response.error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
             } else if (t->response.status < 200 || t->response.status >= 300) {
-                t->response.error = t->statusLine.empty() ? "HTTP/1.1 " + std::to_string(t->response.status) : t->statusLine;
+                t->response.error = t->statusLine.empty()
+                                        ? "HTTP/1.1 " + std::to_string(t->response.status)
+                                        : t->statusLine;
             }
             finished.push_back(std::move(t));
         }

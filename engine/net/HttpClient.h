@@ -20,17 +20,17 @@ namespace eng {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-    std::string method = "GET";   // GET, POST, PUT, DELETE ...
+    std::string method = "GET";  // GET, POST, PUT, DELETE ...
     std::string url;
     HttpHeaders headers;
-    std::string body;             // raw bytes for POST/PUT
-    HttpHeaders form;             // when set: an urlencoded form body instead of `body`
-    double timeoutSeconds = 0;    // 0: none
+    std::string body;                     // raw bytes for POST/PUT
+    HttpHeaders form;                     // when set: an urlencoded form body instead of `body`
+    double timeoutSeconds = 0;            // 0: none
     size_t maxResponseBytes = 64u << 20;  // larger answers fail instead of filling memory
 };
 
 struct HttpResponse {
-    long status = 0;           // 0 when no answer arrived
+    long status = 0;  // 0 when no answer arrived
     std::string body;
     HttpHeaders headers;
     // Empty on success. A transport failure says what failed; an answer outside 2xx reads

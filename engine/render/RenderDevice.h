@@ -12,9 +12,9 @@
 namespace eng {
 
 struct DrawQuad {
-    Rect dest;            // output pixels, top-left origin, before rotation
-    float rotation = 0;   // degrees clockwise about the centre of dest
-    IntRect source;       // texture pixels; empty: the whole texture
+    Rect dest;                    // output pixels, top-left origin, before rotation
+    float rotation = 0;           // degrees clockwise about the centre of dest
+    IntRect source;               // texture pixels; empty: the whole texture
     Color tint = Color::White();  // multiplies the texture (alpha included)
     bool flipX = false, flipY = false;
 };

@@ -10,7 +10,9 @@ namespace eng {
 namespace {
 
 // Coverage of a pixel by a disc edge at signed distance d (negative inside), one pixel wide ramp.
-inline float EdgeCoverage(float d) { return math::Clamp01(0.5f - d); }
+inline float EdgeCoverage(float d) {
+    return math::Clamp01(0.5f - d);
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ static float EllipseCoverage(float px, float py, float w, float h) {
     return EdgeCoverage(d);
 }
 
-std::shared_ptr<Texture> RasterizeShape(ImageShape shape, int width, int height, float radius, float radialFill) {
+std::shared_ptr<Texture> RasterizeShape(ImageShape shape, int width, int height, float radius,
+                                        float radialFill) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     auto tex = Texture::Create(width, height, PixelFormat::RGBA8);
@@ -51,7 +54,9 @@ std::shared_ptr<Texture> RasterizeShape(ImageShape shape, int width, int height,
                 c = EllipseCoverage(static_cast<float>(x), static_cast<float>(y), w, h);
             } else if (shape == ImageShape::RoundedRect && r > 0) {
                 bool inCornerBand = (x < r || x >= w - r) && (y < r || y >= h - r);
-                c = inCornerBand ? RoundedRectCoverage(static_cast<float>(x), static_cast<float>(y), w, h, r) : 1.0f;
+                c = inCornerBand
+                        ? RoundedRectCoverage(static_cast<float>(x), static_cast<float>(y), w, h, r)
+                        : 1.0f;
             } else {
                 c = 1;
             }
@@ -83,13 +88,15 @@ std::shared_ptr<Texture> RoundedCopy(const Texture& src, int width, int height, 
     const uint8_t* s = src.data();
     uint8_t* d = out->data();
     float r = std::clamp(radius, 0.0f, std::min(width, height) / 2.0f);
-    float sx = static_cast<float>(src.width()) / width, sy = static_cast<float>(src.height()) / height;
+    float sx = static_cast<float>(src.width()) / width,
+          sy = static_cast<float>(src.height()) / height;
     for (int y = 0; y < height; ++y) {
         float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(src.height() - 1));
         int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, src.height() - 1);
         float ty = fy - y0;
         for (int x = 0; x < width; ++x) {
-            float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(src.width() - 1));
+            float fx =
+                std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(src.width() - 1));
             int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, src.width() - 1);
             float tx = fx - x0;
             float acc[4];
@@ -103,7 +110,8 @@ std::shared_ptr<Texture> RoundedCopy(const Texture& src, int width, int height, 
                 acc[ch] = top + (bot - top) * ty;
             }
             bool corner = (x < r || x >= width - r) && (y < r || y >= height - r);
-            float c = corner ? RoundedRectCoverage(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+            float c = corner ? RoundedRectCoverage(static_cast<float>(x), static_cast<float>(y),
+                                                   static_cast<float>(width),
                                                    static_cast<float>(height), r)
                              : 1.0f;
             uint8_t* px = d + (static_cast<size_t>(y) * width + x) * 4;

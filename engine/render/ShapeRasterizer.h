@@ -12,7 +12,8 @@ namespace eng {
 
 // radius is clamped to half the smaller side. radialFill < 1 keeps only the part clockwise from
 // the top up to that fraction of a turn.
-std::shared_ptr<Texture> RasterizeShape(ImageShape shape, int width, int height, float radius, float radialFill = 1);
+std::shared_ptr<Texture> RasterizeShape(ImageShape shape, int width, int height, float radius,
+                                        float radialFill = 1);
 
 // Coverage (0..1) of the rounded rectangle [0,w]x[0,h] with corner radius r at pixel (px, py).
 float RoundedRectCoverage(float px, float py, float w, float h, float r);

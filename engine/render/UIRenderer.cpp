@@ -37,9 +37,9 @@ std::optional<IntRect> Intersect(const std::optional<IntRect>& a, const IntRect&
 
 // An element's rectangle as the renderer places it: centre, size and rotation on the output.
 struct Frame {
-    Vector2 center;     // output pixels
-    float w = 0, h = 0; // output pixels
-    float rotation = 0; // degrees clockwise
+    Vector2 center;      // output pixels
+    float w = 0, h = 0;  // output pixels
+    float rotation = 0;  // degrees clockwise
     bool mirrored = false;
     float sx = 1, sy = 1;
 
@@ -109,7 +109,8 @@ UIRenderer::Entry& UIRenderer::Cached(const std::string& key) {
 
 void UIRenderer::Evict() {
     if (frame_ % 30 != 0) return;
-    std::erase_if(cache_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > cacheLifetime_; });
+    std::erase_if(cache_,
+                  [&](const auto& kv) { return frame_ - kv.second.lastUsed > cacheLifetime_; });
 }
 
 void UIRenderer::Render(Scene& scene) {
@@ -117,11 +118,13 @@ void UIRenderer::Render(Scene& scene) {
     stats_.graphicsDrawn = 0;
     device_.Clear(clear_);
     auto canvases = scene.FindObjectsOfType<Canvas>();
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder() < b->sortOrder(); });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder() < b->sortOrder(); });
     for (auto* c : canvases) {
         if (!c->enabled()) continue;
         // A canvas inside another canvas's tree is drawn with that tree.
-        if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>()) continue;
+        if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>())
+            continue;
         c->RebuildLayout();
         DrawCanvas(*c);
     }
@@ -136,13 +139,16 @@ void UIRenderer::DrawCanvas(Canvas& canvas) {
     // World (canvas units, y up) to output pixels (y down).
     Affine2 toScreen{fit.scale, 0, 0, -fit.scale, fit.offset.x, fit.offset.y + fit.scale * ref.y};
     Ctx ctx;
-    ctx.clip = IntRect{static_cast<int>(std::round(fit.offset.x)), static_cast<int>(std::round(fit.offset.y)),
-                       static_cast<int>(std::round(ref.x * fit.scale)), static_cast<int>(std::round(ref.y * fit.scale))};
+    ctx.clip = IntRect{static_cast<int>(std::round(fit.offset.x)),
+                       static_cast<int>(std::round(fit.offset.y)),
+                       static_cast<int>(std::round(ref.x * fit.scale)),
+                       static_cast<int>(std::round(ref.y * fit.scale))};
     device_.SetClip(&*ctx.clip);
     DrawNode(canvas.gameObject(), toScreen, Rect{0, 0, ref.x, ref.y}, 1, ctx);
 }
 
-void UIRenderer::DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect, float alpha, Ctx& ctx) {
+void UIRenderer::DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect,
+                          float alpha, Ctx& ctx) {
     if (!o.activeSelf() || o.IsDestroyRequested()) return;
     Affine2 m = parentToScreen;
     Rect r = parentRect;
@@ -150,15 +156,19 @@ void UIRenderer::DrawNode(GameObject& o, const Affine2& parentToScreen, const Re
         m = parentToScreen * rt->LocalToParent(parentRect);
         r = rt->RectIn(parentRect);
     }
-    if (auto* g = o.GetComponent<CanvasGroup>()) alpha = (g->ignoreParentGroups() ? 1 : alpha) * g->alpha();
+    if (auto* g = o.GetComponent<CanvasGroup>())
+        alpha = (g->ignoreParentGroups() ? 1 : alpha) * g->alpha();
     if (alpha <= 0.001f) return;
 
     std::optional<IntRect> saved = ctx.clip;
     bool masked = o.GetComponent<RectMask>() != nullptr;
     if (masked) {
-        Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}), m.Apply({r.xMax(), r.yMax()})};
+        Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}),
+                        m.Apply({r.xMax(), r.yMax()})};
         float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-        for (auto& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        for (auto& p : c)
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+            y1 = std::max(y1, p.y);
         IntRect box{static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)), 0, 0};
         box.w = static_cast<int>(std::round(x1)) - box.x;
         box.h = static_cast<int>(std::round(y1)) - box.y;
@@ -171,7 +181,9 @@ void UIRenderer::DrawNode(GameObject& o, const Affine2& parentToScreen, const Re
     }
 
     for (auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled() && !c->IsDestroyRequested()) DrawGraphic(*g, m, r, alpha, ctx);
+        if (auto* g = dynamic_cast<Graphic*>(c.get());
+            g && g->enabled() && !c->IsDestroyRequested())
+            DrawGraphic(*g, m, r, alpha, ctx);
     for (size_t i = 0; i < o.childCount(); ++i) DrawNode(*o.GetChild(i), m, r, alpha, ctx);
 
     if (masked) {
@@ -214,15 +226,18 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
         if (ri->cornerRadius() > 0) {
             int w = static_cast<int>(std::lround(f.w)), h = static_cast<int>(std::lround(f.h));
             float rad = ri->cornerRadius() * std::min(f.sx, f.sy);
-            std::string key = "r|" + std::to_string(reinterpret_cast<uintptr_t>(tex.get())) + "|" + std::to_string(tex->revision()) + "|" +
-                              std::to_string(w) + "x" + std::to_string(h) + "|" + Num(rad);
+            std::string key = "r|" + std::to_string(reinterpret_cast<uintptr_t>(tex.get())) + "|" +
+                              std::to_string(tex->revision()) + "|" + std::to_string(w) + "x" +
+                              std::to_string(h) + "|" + Num(rad);
             Entry& e = Cached(key);
             if (!e.texture) e.texture = RoundedCopy(*tex, w, h, rad);
             device_.Draw(*e.texture, q);
         } else {
             Rect uv = ri->uvRect();
-            q.source = {static_cast<int>(std::lround(uv.x * tex->width())), static_cast<int>(std::lround(uv.y * tex->height())),
-                        static_cast<int>(std::lround(uv.width * tex->width())), static_cast<int>(std::lround(uv.height * tex->height()))};
+            q.source = {static_cast<int>(std::lround(uv.x * tex->width())),
+                        static_cast<int>(std::lround(uv.y * tex->height())),
+                        static_cast<int>(std::lround(uv.width * tex->width())),
+                        static_cast<int>(std::lround(uv.height * tex->height()))};
             device_.Draw(*tex, q);
         }
         ++stats_.graphicsDrawn;
@@ -248,8 +263,11 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
             }
             if (img->shape() != ImageShape::Rectangle) {
                 int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
-                float rad = img->shape() == ImageShape::Circle ? std::min(iw, ih) / 2.0f : img->cornerRadius() * std::min(f.sx, f.sy);
-                std::string key = "r|" + std::to_string(reinterpret_cast<uintptr_t>(sprite.get())) + "|" + std::to_string(sprite->revision()) + "|" +
+                float rad = img->shape() == ImageShape::Circle
+                                ? std::min(iw, ih) / 2.0f
+                                : img->cornerRadius() * std::min(f.sx, f.sy);
+                std::string key = "r|" + std::to_string(reinterpret_cast<uintptr_t>(sprite.get())) +
+                                  "|" + std::to_string(sprite->revision()) + "|" +
                                   std::to_string(iw) + "x" + std::to_string(ih) + "|" + Num(rad);
                 Entry& e = Cached(key);
                 if (!e.texture) e.texture = RoundedCopy(*sprite, iw, ih, rad);
@@ -258,18 +276,26 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
                 hold = sprite;
             }
             tex = hold.get();
-        } else if (img->shape() == ImageShape::Rectangle && img->fillMethod() != FillMethod::Radial360) {
+        } else if (img->shape() == ImageShape::Rectangle &&
+                   img->fillMethod() != FillMethod::Radial360) {
             tex = white_.get();
-        } else if (img->shape() == ImageShape::RoundedRect && img->fillMethod() == FillMethod::None && f.rotation == 0 && !f.mirrored) {
-            DrawRoundedRect(f.Place(x, y, w, h).dest, img->cornerRadius() * std::min(f.sx, f.sy), col);
+        } else if (img->shape() == ImageShape::RoundedRect &&
+                   img->fillMethod() == FillMethod::None && f.rotation == 0 && !f.mirrored) {
+            DrawRoundedRect(f.Place(x, y, w, h).dest, img->cornerRadius() * std::min(f.sx, f.sy),
+                            col);
             ++stats_.graphicsDrawn;
             return;
         } else {
-            int iw = std::max(1, static_cast<int>(std::lround(w))), ih = std::max(1, static_cast<int>(std::lround(h)));
-            float rad = img->shape() == ImageShape::RoundedRect ? img->cornerRadius() * std::min(f.sx, f.sy) : 0;
-            float radial = img->fillMethod() == FillMethod::Radial360 ? std::round(fill * 720) / 720 : 1;
-            std::string key = "s|" + std::to_string(static_cast<int>(img->shape())) + "|" + std::to_string(iw) + "x" + std::to_string(ih) +
-                              "|" + Num(rad) + "|" + Num(radial);
+            int iw = std::max(1, static_cast<int>(std::lround(w))),
+                ih = std::max(1, static_cast<int>(std::lround(h)));
+            float rad = img->shape() == ImageShape::RoundedRect
+                            ? img->cornerRadius() * std::min(f.sx, f.sy)
+                            : 0;
+            float radial =
+                img->fillMethod() == FillMethod::Radial360 ? std::round(fill * 720) / 720 : 1;
+            std::string key = "s|" + std::to_string(static_cast<int>(img->shape())) + "|" +
+                              std::to_string(iw) + "x" + std::to_string(ih) + "|" + Num(rad) + "|" +
+                              Num(radial);
             Entry& e = Cached(key);
             if (!e.texture) {
                 e.texture = RasterizeShape(img->shape(), iw, ih, rad, radial);
@@ -317,31 +343,38 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
         if (px < 1) return;
         bool wrap = t->overflow() == TextOverflow::Wrap;
         int maxW = wrap ? static_cast<int>(std::floor(f.w + 0.01f)) : 0;
-        std::string key = "t|" + std::to_string(px) + "|" + std::to_string(static_cast<int>(t->fontStyle())) + "|" +
-                          std::to_string(static_cast<int>(HorizontalOf(t->alignment()))) + "|" + std::to_string(maxW) + "|" +
-                          Num(t->lineSpacing()) + "|" + (t->richText() ? "r" : "p") + "|" + t->text();
+        std::string key = "t|" + std::to_string(px) + "|" +
+                          std::to_string(static_cast<int>(t->fontStyle())) + "|" +
+                          std::to_string(static_cast<int>(HorizontalOf(t->alignment()))) + "|" +
+                          std::to_string(maxW) + "|" + Num(t->lineSpacing()) + "|" +
+                          (t->richText() ? "r" : "p") + "|" + t->text();
         Entry& e = Cached(key);
         if (!e.texture) {
             TextLayoutParams p = t->LayoutParams(static_cast<float>(maxW));
             p.fontSize = static_cast<float>(px);
             auto layout = LayoutText(t->text(), p, *fonts_);
-            // The picture covers only the ink's columns: blending empty pixels costs as much as full ones.
+            // The picture covers only the ink's columns: blending empty pixels costs as much as
+            // full ones.
             float minX = 1e30f, maxX = 0;
             for (auto& line : layout.lines)
-                for (auto& piece : line.pieces) minX = std::min(minX, piece.x), maxX = std::max(maxX, piece.x + piece.width);
+                for (auto& piece : line.pieces)
+                    minX = std::min(minX, piece.x), maxX = std::max(maxX, piece.x + piece.width);
             if (minX > maxX) minX = maxX = 0;
             int left = static_cast<int>(std::floor(minX));
             int tw = std::max(1, static_cast<int>(std::ceil(maxX)) - left + 2);
             int th = std::max(1, static_cast<int>(std::ceil(layout.height)));
             e.extra = static_cast<float>(left);
-            e.extraH = wrap ? static_cast<float>(std::max<float>(maxW, layout.width)) : layout.width;
+            e.extraH =
+                wrap ? static_cast<float>(std::max<float>(maxW, layout.width)) : layout.width;
             auto tex = Texture::Create(tw, th, PixelFormat::RGBA8);
             uint8_t* d = tex->data();
-            for (size_t i = 0; i < static_cast<size_t>(tw) * th; ++i) d[i * 4] = d[i * 4 + 1] = d[i * 4 + 2] = 255, d[i * 4 + 3] = 0;
+            for (size_t i = 0; i < static_cast<size_t>(tw) * th; ++i)
+                d[i * 4] = d[i * 4 + 1] = d[i * 4 + 2] = 255, d[i * 4 + 3] = 0;
             for (auto& line : layout.lines) {
                 for (auto& piece : line.pieces) {
                     CoverageBitmap bmp = fonts_->RenderText(piece.text, piece.style, px);
-                    int ox = static_cast<int>(std::lround(piece.x)) - left, oy = static_cast<int>(std::lround(line.top));
+                    int ox = static_cast<int>(std::lround(piece.x)) - left,
+                        oy = static_cast<int>(std::lround(line.top));
                     for (int yy = 0; yy < bmp.height; ++yy) {
                         int ty = oy + yy;
                         if (ty < 0 || ty >= th) continue;
@@ -359,15 +392,22 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
             e.texture = tex;
             ++stats_.textRasterizations;
         }
-        float tw = static_cast<float>(e.texture->width()), th = static_cast<float>(e.texture->height());
+        float tw = static_cast<float>(e.texture->width()),
+              th = static_cast<float>(e.texture->height());
         float boxW = e.extraH;  // the layout's box: the wrap width, or the widest line
         float hx = 0;
         switch (HorizontalOf(t->alignment())) {
-            case HorizontalAlign::Center: hx = 0.5f; break;
-            case HorizontalAlign::Right: hx = 1; break;
-            default: break;
+            case HorizontalAlign::Center:
+                hx = 0.5f;
+                break;
+            case HorizontalAlign::Right:
+                hx = 1;
+                break;
+            default:
+                break;
         }
-        float x = std::round((f.w - boxW) * hx) + e.extra, y = std::round((f.h - th) * VerticalOf(t->alignment()));
+        float x = std::round((f.w - boxW) * hx) + e.extra,
+              y = std::round((f.h - th) * VerticalOf(t->alignment()));
         DrawQuad q = f.Place(x, y, tw, th);
         q.tint = col;
         device_.Draw(*e.texture, q);
@@ -379,11 +419,13 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
         if (!fonts_ || !icon->codepoint()) return;
         int px = static_cast<int>(std::lround(icon->size() * f.sy));
         if (px < 1) return;
-        std::string key = "i|" + std::to_string(static_cast<uint32_t>(icon->codepoint())) + "|" + std::to_string(px);
+        std::string key = "i|" + std::to_string(static_cast<uint32_t>(icon->codepoint())) + "|" +
+                          std::to_string(px);
         Entry& e = Cached(key);
         if (!e.texture) {
             CoverageBitmap bmp = fonts_->RenderIcon(icon->codepoint(), px);
-            auto tex = Texture::Create(std::max(1, bmp.width), std::max(1, bmp.height), PixelFormat::RGBA8);
+            auto tex = Texture::Create(std::max(1, bmp.width), std::max(1, bmp.height),
+                                       PixelFormat::RGBA8);
             uint8_t* d = tex->data();
             for (size_t i = 0; i < static_cast<size_t>(tex->width()) * tex->height(); ++i) {
                 d[i * 4] = d[i * 4 + 1] = d[i * 4 + 2] = 255;
@@ -393,7 +435,8 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
             e.texture = tex;
             ++stats_.iconRasterizations;
         }
-        float tw = static_cast<float>(e.texture->width()), th = static_cast<float>(e.texture->height());
+        float tw = static_cast<float>(e.texture->width()),
+              th = static_cast<float>(e.texture->height());
         DrawQuad q = f.Place((f.w - tw) / 2, (f.h - th) / 2, tw, th);
         q.tint = col;
         device_.Draw(*e.texture, q);
@@ -403,7 +446,8 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
 
 void UIRenderer::DrawRoundedRect(const Rect& d, float radius, const Color& col) {
     // Nine pieces: four corners cut from one cached disc, three solid bands between them.
-    int r = static_cast<int>(std::lround(std::clamp(radius, 0.0f, std::min(d.width, d.height) / 2)));
+    int r =
+        static_cast<int>(std::lround(std::clamp(radius, 0.0f, std::min(d.width, d.height) / 2)));
     if (r <= 0) {
         device_.FillRect(d, col);
         return;
@@ -418,7 +462,10 @@ void UIRenderer::DrawRoundedRect(const Rect& d, float radius, const Color& col) 
     struct Corner {
         float x, y;
         int sx, sy;
-    } corners[4] = {{d.x, d.y, 0, 0}, {d.xMax() - fr, d.y, r, 0}, {d.x, d.yMax() - fr, 0, r}, {d.xMax() - fr, d.yMax() - fr, r, r}};
+    } corners[4] = {{d.x, d.y, 0, 0},
+                    {d.xMax() - fr, d.y, r, 0},
+                    {d.x, d.yMax() - fr, 0, r},
+                    {d.xMax() - fr, d.yMax() - fr, r, r}};
     for (auto& c : corners) {
         DrawQuad q;
         q.dest = {c.x, c.y, fr, fr};
@@ -444,7 +491,8 @@ bool WritePngFile(const Texture& texture, const std::string& path, std::string* 
             if (error) *error = "cannot open " + path + " for writing";
             return false;
         }
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
         if (!out) {
             if (error) *error = "write to " + path + " failed";
             return false;

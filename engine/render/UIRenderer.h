@@ -28,7 +28,7 @@ struct RenderStats {
     int shapeRasterizations = 0;  // cumulative
     int textRasterizations = 0;
     int iconRasterizations = 0;
-    int graphicsDrawn = 0;        // last frame
+    int graphicsDrawn = 0;  // last frame
     size_t cachedTextures = 0;
 };
 
@@ -55,8 +55,10 @@ private:
     };
     struct Ctx;
     void DrawCanvas(Canvas& canvas);
-    void DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect, float alpha, Ctx& ctx);
-    void DrawGraphic(class Graphic& g, const Affine2& toScreen, const Rect& r, float alpha, Ctx& ctx);
+    void DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect, float alpha,
+                  Ctx& ctx);
+    void DrawGraphic(class Graphic& g, const Affine2& toScreen, const Rect& r, float alpha,
+                     Ctx& ctx);
     void DrawRoundedRect(const Rect& dest, float radius, const Color& c);
     Entry& Cached(const std::string& key);
     void Evict();

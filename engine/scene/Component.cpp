@@ -4,6 +4,8 @@
 
 namespace eng {
 
-const std::string& Component::name() const { return owner_->name(); }
+const std::string& Component::name() const {
+    return owner_->name();
+}
 
 }  // namespace eng

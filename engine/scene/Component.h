@@ -17,8 +17,10 @@ public:
     const std::string& name() const;
 
     // Shorthands for the owner's look-ups.
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
 
 protected:
     Component() = default;

@@ -91,7 +91,9 @@ void GameObject::SetSiblingIndex(size_t index) {
     list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(owned));
 }
 
-void GameObject::SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
+void GameObject::SetAsLastSibling() {
+    SetSiblingIndex(SIZE_MAX);
+}
 
 GameObject* GameObject::FindChild(std::string_view name) const {
     for (auto& c : children_)
@@ -114,7 +116,9 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, Behaviour
     }
 }
 
-void GameObject::Destroy() { scene_->RequestDestroy(this); }
+void GameObject::Destroy() {
+    scene_->RequestDestroy(this);
+}
 
 void Destroy(GameObject* object) {
     if (object) object->Destroy();

@@ -51,12 +51,17 @@ public:
 
     template <class T, class... Args>
     T& AddComponent(Args&&... args);
-    template <class T> T* GetComponent() const;
-    template <class T> std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
     // This object first, then its descendants depth-first in child order.
-    template <class T> T* GetComponentInChildren(IncludeInactive inactive = IncludeInactive::No) const;
-    template <class T> std::vector<T*> GetComponentsInChildren(IncludeInactive inactive = IncludeInactive::No) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponentInChildren(IncludeInactive inactive = IncludeInactive::No) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(IncludeInactive inactive = IncludeInactive::No) const;
+    template <class T>
+    T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Deferred to the end of the frame; the object and its subtree stop receiving calls at once.
@@ -68,7 +73,8 @@ private:
     void AttachComponent(std::unique_ptr<Component> component, Behaviour* behaviour);
     void RecomputeActive(bool parentActive);
     void SyncBehaviours();
-    template <class T, class F> void VisitDepthFirst(IncludeInactive inactive, F&& f) const;
+    template <class T, class F>
+    void VisitDepthFirst(IncludeInactive inactive, F&& f) const;
 
     Scene* scene_;
     std::string name_;
@@ -166,7 +172,8 @@ T* Component::GetComponent() const {
 
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
-    return owner_->GetComponentInChildren<T>(includeInactive ? IncludeInactive::Yes : IncludeInactive::No);
+    return owner_->GetComponentInChildren<T>(includeInactive ? IncludeInactive::Yes
+                                                             : IncludeInactive::No);
 }
 
 }  // namespace eng

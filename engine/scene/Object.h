@@ -36,7 +36,8 @@ template <class T>
 class WeakRef {
 public:
     WeakRef() = default;
-    WeakRef(T* target) : ptr_(target), life_(target ? target->LifeToken() : std::weak_ptr<void>()) {}
+    WeakRef(T* target)
+        : ptr_(target), life_(target ? target->LifeToken() : std::weak_ptr<void>()) {}
     T* Get() const { return life_.expired() ? nullptr : ptr_; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }

@@ -8,7 +8,9 @@ namespace eng {
 
 Scene::Scene() = default;
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
 GameObject& Scene::CreateObject(std::string name) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
@@ -17,7 +19,9 @@ GameObject& Scene::CreateObject(std::string name) {
     return ref;
 }
 
-void Scene::BeginBuild() { ++buildDepth_; }
+void Scene::BeginBuild() {
+    ++buildDepth_;
+}
 
 void Scene::EndBuild() {
     if (buildDepth_ == 0 || --buildDepth_ > 0) return;
@@ -170,8 +174,9 @@ void Scene::FlushDestroyed() {
                 Unregister(b);
             }
             auto& list = owner.components_;
-            list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),
-                       list.end());
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),
+                list.end());
         }
         auto objects = std::move(pendingObjects_);
         pendingObjects_.clear();
@@ -179,11 +184,13 @@ void Scene::FlushDestroyed() {
             if (auto* o = h.Get()) FreeNow(*o);
     }
     if (behavioursHaveHoles_) {
-        behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+        behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr),
+                          behaviours_.end());
         for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->registryIndex_ = i;
         behavioursHaveHoles_ = false;
     }
-    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](auto& h) { return !h.Get(); }), kept_.end());
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](auto& h) { return !h.Get(); }),
+                kept_.end());
 }
 
 void Scene::DestroyAll() {

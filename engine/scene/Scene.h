@@ -42,8 +42,10 @@ public:
     bool IsKeptOnLoad(const GameObject& object) const;
 
     // Scene-wide finds, depth-first over roots in order (kept objects included).
-    template <class T> T* FindObjectOfType(IncludeInactive inactive = IncludeInactive::No) const;
-    template <class T> std::vector<T*> FindObjectsOfType(IncludeInactive inactive = IncludeInactive::No) const;
+    template <class T>
+    T* FindObjectOfType(IncludeInactive inactive = IncludeInactive::No) const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType(IncludeInactive inactive = IncludeInactive::No) const;
     GameObject* Find(std::string_view name) const;  // first active object with that name
 
     // Frees everything whose Destroy was asked for. The frame loop calls it at the end of a frame.

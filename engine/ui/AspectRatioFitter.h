@@ -6,7 +6,13 @@
 
 namespace eng {
 
-enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
+enum class AspectMode {
+    None,
+    WidthControlsHeight,
+    HeightControlsWidth,
+    FitInParent,
+    EnvelopeParent
+};
 
 class AspectRatioFitter : public Component {
 public:

@@ -43,8 +43,8 @@ private:
 class CanvasScaler : public Component {
 public:
     struct Fit {
-        float scale = 1;     // output pixels per canvas unit
-        Vector2 offset{};    // output pixel of the canvas's top-left corner
+        float scale = 1;   // output pixels per canvas unit
+        Vector2 offset{};  // output pixel of the canvas's top-left corner
     };
     static Fit Compute(Vector2 referenceSize, int outputWidth, int outputHeight);
 };

@@ -26,12 +26,15 @@ std::optional<Rect> Intersect(const std::optional<Rect>& a, const Rect& b) {
 }
 
 bool InClip(const std::optional<Rect>& clip, Vector2 p) {
-    return !clip || (p.x >= clip->x && p.x <= clip->xMax() && p.y >= clip->y && p.y <= clip->yMax());
+    return !clip ||
+           (p.x >= clip->x && p.x <= clip->xMax() && p.y >= clip->y && p.y <= clip->yMax());
 }
 
-void Walk(const GameObject& o, std::optional<Rect> clip, bool blocked, Vector2 p, std::vector<Graphic*>& out) {
+void Walk(const GameObject& o, std::optional<Rect> clip, bool blocked, Vector2 p,
+          std::vector<Graphic*>& out) {
     if (!o.activeInHierarchy() || o.IsDestroyRequested()) return;
-    if (auto* g = o.GetComponent<CanvasGroup>()) blocked = (g->ignoreParentGroups() ? false : blocked) || !g->blocksRaycasts();
+    if (auto* g = o.GetComponent<CanvasGroup>())
+        blocked = (g->ignoreParentGroups() ? false : blocked) || !g->blocksRaycasts();
     auto* rt = o.GetComponent<RectTransform>();
     if (rt && o.GetComponent<RectMask>()) {
         clip = Intersect(clip, rt->ScreenRect());
@@ -66,7 +69,9 @@ H* FindHandler(GameObject* o, GameObject** owner) {
 
 }  // namespace
 
-EventSystem* EventSystem::current() { return gCurrent; }
+EventSystem* EventSystem::current() {
+    return gCurrent;
+}
 
 void EventSystem::Awake() {
     if (!gCurrent) gCurrent = this;
@@ -142,7 +147,9 @@ void EventSystem::Process() {
                 d->OnDrag(data_);
             }
         } else if (dragging_ && (data_.delta.x != 0 || data_.delta.y != 0)) {
-            if (auto* d = dragTarget_ ? FindHandler<IDragHandler>(dragTarget_.Get(), nullptr) : nullptr) d->OnDrag(data_);
+            if (auto* d =
+                    dragTarget_ ? FindHandler<IDragHandler>(dragTarget_.Get(), nullptr) : nullptr)
+                d->OnDrag(data_);
         }
     }
 
@@ -155,7 +162,8 @@ void EventSystem::Process() {
             GameObject* clickOwner = nullptr;
             auto* click = hit ? FindHandler<IPointerClickHandler>(hit, &clickOwner) : nullptr;
             if (click && clickOwner == clickTarget_.Get()) click->OnPointerClick(data_);
-        } else if (auto* d = dragTarget_ ? FindHandler<IDragHandler>(dragTarget_.Get(), nullptr) : nullptr) {
+        } else if (auto* d = dragTarget_ ? FindHandler<IDragHandler>(dragTarget_.Get(), nullptr)
+                                         : nullptr) {
             d->OnEndDrag(data_);
         }
         pressActive_ = dragging_ = false;

@@ -7,7 +7,9 @@
 
 namespace eng {
 
-RectTransform* Graphic::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return gameObject().GetComponent<RectTransform>();
+}
 
 bool Icon::SetName(std::string_view name) {
     char32_t cp = IconCodepoint(name);

@@ -23,7 +23,9 @@ public:
 
     ImageShape shape() const { return shape_; }
     float cornerRadius() const { return cornerRadius_; }  // canvas units, RoundedRect only
-    void SetShape(ImageShape shape, float cornerRadius = 0) { shape_ = shape, cornerRadius_ = cornerRadius; }
+    void SetShape(ImageShape shape, float cornerRadius = 0) {
+        shape_ = shape, cornerRadius_ = cornerRadius;
+    }
 
     FillMethod fillMethod() const { return fillMethod_; }
     void SetFillMethod(FillMethod m) { fillMethod_ = m; }

@@ -82,7 +82,8 @@ InputField& InputField::Create(GameObject& parent, std::string name, LineType li
         t.SetRichText(false);
         t.SetFontSize(44);
         t.SetColor(Color::FromBytes(0x2B, 0x2D, 0x42));
-        t.SetAlignment(lineType == LineType::SingleLine ? TextAlignment::MiddleLeft : TextAlignment::TopLeft);
+        t.SetAlignment(lineType == LineType::SingleLine ? TextAlignment::MiddleLeft
+                                                        : TextAlignment::TopLeft);
         if (lineType == LineType::SingleLine) t.SetOverflow(TextOverflow::Overflow);
         return t;
     };
@@ -106,7 +107,9 @@ InputField& InputField::Create(GameObject& parent, std::string name, LineType li
     return field;
 }
 
-int InputField::length() const { return static_cast<int>(Utf8Length(text_)); }
+int InputField::length() const {
+    return static_cast<int>(Utf8Length(text_));
+}
 
 void InputField::SetCharacterLimit(int limit) {
     limit_ = std::max(0, limit);
@@ -184,12 +187,15 @@ void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
     Input::SetTextInputWanted(false);
-    if (auto* es = EventSystem::current(); es && es->selected() == &gameObject()) es->SetSelected(nullptr);
+    if (auto* es = EventSystem::current(); es && es->selected() == &gameObject())
+        es->SetSelected(nullptr);
     UpdateVisuals();
     onEndEdit.Invoke(text_);
 }
 
-void InputField::OnPointerClick(PointerEventData& e) { ActivateInputField(); }
+void InputField::OnPointerClick(PointerEventData& e) {
+    ActivateInputField();
+}
 
 void InputField::OnSelect() {
     if (focused_ || !IsInteractable()) return;
@@ -200,7 +206,9 @@ void InputField::OnSelect() {
     UpdateVisuals();
 }
 
-void InputField::OnDeselect() { DeactivateInputField(); }
+void InputField::OnDeselect() {
+    DeactivateInputField();
+}
 
 void InputField::OnDisable() {
     Selectable::OnDisable();
@@ -262,7 +270,9 @@ void InputField::UpdateVisuals() {
     }
     float textTop = 0;
     float totalH = std::max(layout.height, lineH);
-    if (VerticalOf(t->alignment()) > 0) textTop = (box.height - (lineType_ == LineType::SingleLine ? lineH : totalH)) * VerticalOf(t->alignment());
+    if (VerticalOf(t->alignment()) > 0)
+        textTop = (box.height - (lineType_ == LineType::SingleLine ? lineH : totalH)) *
+                  VerticalOf(t->alignment());
     // A long single line scrolls left so the caret stays inside the field.
     float shift = 0;
     if (lineType_ == LineType::SingleLine && x > box.width - 8) shift = box.width - 8 - x;

@@ -46,8 +46,8 @@ public:
     void SetCaret(Image* c) { caret_ = c; }
 
     bool isFocused() const { return focused_; }
-    void ActivateInputField();    // focus it
-    void DeactivateInputField();  // ends editing (onEndEdit)
+    void ActivateInputField();                        // focus it
+    void DeactivateInputField();                      // ends editing (onEndEdit)
     int caretPosition() const { return caret_pos_; }  // code points before the caret
     void SetCaretPosition(int p);
 

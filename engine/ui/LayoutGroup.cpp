@@ -12,13 +12,18 @@ namespace eng {
 
 namespace {
 
-float Of(Vector2 v, Axis a) { return a == Axis::Horizontal ? v.x : v.y; }
-Axis Other(Axis a) { return a == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal; }
+float Of(Vector2 v, Axis a) {
+    return a == Axis::Horizontal ? v.x : v.y;
+}
+Axis Other(Axis a) {
+    return a == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal;
+}
 
 std::vector<RectTransform*> Children(const GameObject& o) {
     std::vector<RectTransform*> out;
     for (auto& c : o.children())
-        if (auto* rt = c->GetComponent<RectTransform>(); rt && TakesPartInLayout(*rt)) out.push_back(rt);
+        if (auto* rt = c->GetComponent<RectTransform>(); rt && TakesPartInLayout(*rt))
+            out.push_back(rt);
     return out;
 }
 
@@ -78,7 +83,8 @@ void LayoutGroup::SetChildCrossSizes() {
     if (!control) return;
     bool expand = cross == Axis::Horizontal ? expandWidth_ : expandHeight_;
     Vector2 size = self->size();
-    float inner = cross == Axis::Horizontal ? size.x - padding_.left - padding_.right : size.y - padding_.top - padding_.bottom;
+    float inner = cross == Axis::Horizontal ? size.x - padding_.left - padding_.right
+                                            : size.y - padding_.top - padding_.bottom;
     for (auto* c : Children(gameObject())) {
         Vector2 keep = c->size();
         c->SetAnchors({0, 1}, {0, 1});
@@ -145,7 +151,8 @@ void ContentSizeFitter::ApplyHorizontal() {
 
 void ContentSizeFitter::ApplyVertical() {
     auto* rt = gameObject().GetComponent<RectTransform>();
-    if (rt && vertical_ == FitMode::Preferred) rt->SetSizeWithCurrentAnchors(Axis::Vertical, PreferredSize(*rt, Axis::Vertical));
+    if (rt && vertical_ == FitMode::Preferred)
+        rt->SetSizeWithCurrentAnchors(Axis::Vertical, PreferredSize(*rt, Axis::Vertical));
 }
 
 void AspectRatioFitter::UpdateRect() {
@@ -153,16 +160,22 @@ void AspectRatioFitter::UpdateRect() {
     if (!rt) return;
     Vector2 s = rt->size();
     switch (mode_) {
-        case AspectMode::None: return;
-        case AspectMode::WidthControlsHeight: rt->SetSizeWithCurrentAnchors(Axis::Vertical, s.x / ratio_); return;
-        case AspectMode::HeightControlsWidth: rt->SetSizeWithCurrentAnchors(Axis::Horizontal, s.y * ratio_); return;
+        case AspectMode::None:
+            return;
+        case AspectMode::WidthControlsHeight:
+            rt->SetSizeWithCurrentAnchors(Axis::Vertical, s.x / ratio_);
+            return;
+        case AspectMode::HeightControlsWidth:
+            rt->SetSizeWithCurrentAnchors(Axis::Horizontal, s.y * ratio_);
+            return;
         case AspectMode::FitInParent:
         case AspectMode::EnvelopeParent: {
             Rect pr = rt->ParentRect();
             if (pr.width <= 0 || pr.height <= 0) return;
             bool parentWider = pr.width / pr.height > ratio_;
             bool byHeight = mode_ == AspectMode::FitInParent ? parentWider : !parentWider;
-            Vector2 size = byHeight ? Vector2{pr.height * ratio_, pr.height} : Vector2{pr.width, pr.width / ratio_};
+            Vector2 size = byHeight ? Vector2{pr.height * ratio_, pr.height}
+                                    : Vector2{pr.width, pr.width / ratio_};
             rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
             rt->SetAnchoredPosition({0, 0});
             rt->SetSize(size);
@@ -185,6 +198,8 @@ void Layout(RectTransform& rt) {
 }
 }  // namespace
 
-void LayoutRebuilder::ForceRebuild(RectTransform& root) { Layout(root); }
+void LayoutRebuilder::ForceRebuild(RectTransform& root) {
+    Layout(root);
+}
 
 }  // namespace eng

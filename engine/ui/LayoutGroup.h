@@ -20,9 +20,15 @@ struct Padding {
 };
 
 enum class ChildAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class LayoutGroup : public Component {
@@ -37,10 +43,14 @@ public:
     // free room when force-expand is on too.
     bool controlChildWidth() const { return controlWidth_; }
     bool controlChildHeight() const { return controlHeight_; }
-    void SetControlChildSize(bool width, bool height) { controlWidth_ = width, controlHeight_ = height; }
+    void SetControlChildSize(bool width, bool height) {
+        controlWidth_ = width, controlHeight_ = height;
+    }
     bool childForceExpandWidth() const { return expandWidth_; }
     bool childForceExpandHeight() const { return expandHeight_; }
-    void SetChildForceExpand(bool width, bool height) { expandWidth_ = width, expandHeight_ = height; }
+    void SetChildForceExpand(bool width, bool height) {
+        expandWidth_ = width, expandHeight_ = height;
+    }
 
     virtual Axis mainAxis() const = 0;
 
@@ -72,9 +82,11 @@ public:
 // Overrides what a layout group reads of a child: a fixed preferred size, or no part at all.
 class LayoutElement : public Component {
 public:
-    float preferredWidth() const { return preferredWidth_; }   // < 0: not set
+    float preferredWidth() const { return preferredWidth_; }  // < 0: not set
     float preferredHeight() const { return preferredHeight_; }
-    void SetPreferredSize(float width, float height) { preferredWidth_ = width, preferredHeight_ = height; }
+    void SetPreferredSize(float width, float height) {
+        preferredWidth_ = width, preferredHeight_ = height;
+    }
     bool ignoreLayout() const { return ignoreLayout_; }
     void SetIgnoreLayout(bool on) { ignoreLayout_ = on; }
 

@@ -17,7 +17,10 @@ ListView& ListView::Create(GameObject& parent, std::string name, UITemplate rowT
 }
 
 void ListView::Awake() {
-    if (!pool_) SetRowTemplate([](GameObject& parent) -> GameObject& { return AddUIObject(parent, "Row").gameObject(); });
+    if (!pool_)
+        SetRowTemplate([](GameObject& parent) -> GameObject& {
+            return AddUIObject(parent, "Row").gameObject();
+        });
 }
 
 void ListView::SetRowTemplate(UITemplate t) {
@@ -45,14 +48,18 @@ ListViewDelegate* ListView::Delegate() const {
     return delegate_;
 }
 
-ScrollView* ListView::scrollView() const { return gameObject().GetComponent<ScrollView>(); }
+ScrollView* ListView::scrollView() const {
+    return gameObject().GetComponent<ScrollView>();
+}
 
 float ListView::contentHeight() const {
     if (heights_.empty()) return padTop_ + padBottom_;
     return tops_.back() + heights_.back() + padBottom_;
 }
 
-float ListView::RowTop(int index) const { return tops_[static_cast<size_t>(index)]; }
+float ListView::RowTop(int index) const {
+    return tops_[static_cast<size_t>(index)];
+}
 
 float ListView::GetScrollPositionForDataIndex(int dataIndex) const {
     if (heights_.empty()) return 0;
@@ -75,7 +82,9 @@ void ListView::JumpToDataIndex(int dataIndex, float offset) {
     SetScrollPosition(GetScrollPositionForDataIndex(dataIndex) - offset);
 }
 
-int ListView::pooledViewCount() const { return pool_ ? pool_->idleCount() : 0; }
+int ListView::pooledViewCount() const {
+    return pool_ ? pool_->idleCount() : 0;
+}
 
 RectTransform& ListView::DequeueRowView() {
     auto* sv = scrollView();
@@ -140,7 +149,9 @@ void ListView::Refresh() {
     if (!heights_.empty() && d) {
         auto it = std::upper_bound(tops_.begin(), tops_.end(), from);
         first = std::max(0, static_cast<int>(it - tops_.begin()) - 1);
-        if (tops_[static_cast<size_t>(first)] + heights_[static_cast<size_t>(first)] < from && first + 1 < rowCount()) ++first;
+        if (tops_[static_cast<size_t>(first)] + heights_[static_cast<size_t>(first)] < from &&
+            first + 1 < rowCount())
+            ++first;
         auto jt = std::lower_bound(tops_.begin(), tops_.end(), to);
         last = std::min(rowCount() - 1, static_cast<int>(jt - tops_.begin()));
         if (last < first) last = first;
@@ -161,7 +172,8 @@ void ListView::Refresh() {
     for (int i = first; i >= 0 && i <= last; ++i) {
         if (GetRowView(i)) continue;
         RectTransform& view = d->GetRowView(*this, i);
-        if (view.gameObject().parent() != &sv->content()->gameObject()) view.gameObject().SetParent(&sv->content()->gameObject());
+        if (view.gameObject().parent() != &sv->content()->gameObject())
+            view.gameObject().SetParent(&sv->content()->gameObject());
         view.SetAnchors({0, 1}, {1, 1});
         view.SetPivot({0.5f, 1});
         view.SetSizeDelta({0, heights_[static_cast<size_t>(i)]});

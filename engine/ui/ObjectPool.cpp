@@ -24,12 +24,15 @@ GameObject& ObjectPool::Get(GameObject& parent) {
 }
 
 void ObjectPool::Release(GameObject& object) {
-    bool ours = std::any_of(made_.begin(), made_.end(), [&](const WeakRef<GameObject>& w) { return w.Get() == &object; });
+    bool ours = std::any_of(made_.begin(), made_.end(),
+                            [&](const WeakRef<GameObject>& w) { return w.Get() == &object; });
     if (!ours) {
         object.Destroy();
         return;
     }
-    if (std::any_of(idle_.begin(), idle_.end(), [&](const WeakRef<GameObject>& w) { return w.Get() == &object; })) return;
+    if (std::any_of(idle_.begin(), idle_.end(),
+                    [&](const WeakRef<GameObject>& w) { return w.Get() == &object; }))
+        return;
     object.SetActive(false);
     object.SetParent(&gameObject());
     idle_.push_back(&object);
@@ -46,7 +49,9 @@ void ObjectPool::Prewarm(int count) {
 }
 
 int ObjectPool::idleCount() const {
-    return static_cast<int>(std::count_if(idle_.begin(), idle_.end(), [](const WeakRef<GameObject>& w) { return w.Get() != nullptr; }));
+    return static_cast<int>(
+        std::count_if(idle_.begin(), idle_.end(),
+                      [](const WeakRef<GameObject>& w) { return w.Get() != nullptr; }));
 }
 
 }  // namespace eng

@@ -4,7 +4,8 @@
 // wait inactive under the pool's own object. The pool is a component: it dies with its object,
 // and the copies it made belong to whatever parent they are under at that time.
 //
-//   auto& pool = holder.AddComponent<eng::ObjectPool>([](eng::GameObject& parent) -> eng::GameObject& {
+//   auto& pool = holder.AddComponent<eng::ObjectPool>([](eng::GameObject& parent) ->
+//   eng::GameObject& {
 //       auto& rt = eng::AddUIObject(parent, "Heart");
 //       rt.gameObject().AddComponent<eng::Icon>().SetName("favorite");
 //       return rt.gameObject();

@@ -14,7 +14,9 @@ uint32_t Next(uint32_t& s) {
     s ^= s << 5;
     return s;
 }
-float Uniform(uint32_t& s, float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next(s) % 100000u) / 100000.0f; }
+float Uniform(uint32_t& s, float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(Next(s) % 100000u) / 100000.0f;
+}
 }  // namespace
 
 void ParticleBurst::Play() {
@@ -31,7 +33,8 @@ void ParticleBurst::Play() {
         p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
         p.rotation = Uniform(rng_, 0, 360);
         p.spin = Uniform(rng_, -540, 540);
-        if (!settings_.colors.empty()) p.color = settings_.colors[Next(rng_) % settings_.colors.size()];
+        if (!settings_.colors.empty())
+            p.color = settings_.colors[Next(rng_) % settings_.colors.size()];
         particles_.push_back(p);
     }
 }

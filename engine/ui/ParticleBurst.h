@@ -22,13 +22,16 @@ struct ParticleSettings {
     float gravity = 1800;                   // units per second squared, downwards
     float lifetime = 1.6f;                  // seconds
     Vector2 pieceSize{26, 14};
-    std::vector<Color> colors{{1.0f, 0.42f, 0.42f}, {1.0f, 0.8f, 0.3f}, {0.36f, 0.8f, 0.6f},
-                              {0.36f, 0.6f, 1.0f},  {0.7f, 0.5f, 1.0f}};
+    std::vector<Color> colors{{1.0f, 0.42f, 0.42f},
+                              {1.0f, 0.8f, 0.3f},
+                              {0.36f, 0.8f, 0.6f},
+                              {0.36f, 0.6f, 1.0f},
+                              {0.7f, 0.5f, 1.0f}};
     uint32_t seed = 1;
 };
 
 struct Particle {
-    Vector2 position;   // local, from the element's pivot
+    Vector2 position;  // local, from the element's pivot
     Vector2 velocity;
     float rotation = 0, spin = 0;  // degrees, degrees per second
     float age = 0;

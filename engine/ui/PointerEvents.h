@@ -15,9 +15,9 @@ namespace eng {
 class GameObject;
 
 struct PointerEventData {
-    Vector2 position;       // screen point, canvas units
+    Vector2 position;  // screen point, canvas units
     Vector2 pressPosition;
-    Vector2 delta;          // movement since the last event of this press
+    Vector2 delta;  // movement since the last event of this press
     Vector2 scrollDelta;
     GameObject* pressed = nullptr;  // the object whose handler took the press
     bool dragging = false;

@@ -7,13 +7,16 @@
 
 namespace eng {
 
-RectTransform* GetRect(const GameObject& object) { return object.GetComponent<RectTransform>(); }
+RectTransform* GetRect(const GameObject& object) {
+    return object.GetComponent<RectTransform>();
+}
 
 RectTransform& AddUIObject(GameObject& parent, std::string name) {
     return parent.AddChild(std::move(name)).AddComponent<RectTransform>();
 }
 
-RectTransform& AddUIObjectAt(GameObject& parent, std::string name, float x, float y, float w, float h, Vector2 pivot) {
+RectTransform& AddUIObjectAt(GameObject& parent, std::string name, float x, float y, float w,
+                             float h, Vector2 pivot) {
     auto& rt = AddUIObject(parent, std::move(name));
     rt.SetAnchors({0, 1}, {0, 1});
     rt.SetPivot(pivot);
@@ -28,7 +31,9 @@ RectTransform* RectTransform::parentRectTransform() const {
     return nullptr;
 }
 
-Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+Canvas* RectTransform::canvas() const {
+    return gameObject().GetComponentInParent<Canvas>();
+}
 
 Vector2 RectTransform::CanvasSize() const {
     Canvas* c = canvas();
@@ -41,7 +46,9 @@ Rect RectTransform::ParentRect() const {
     return {0, 0, s.x, s.y};
 }
 
-Rect RectTransform::rect() const { return RectIn(ParentRect()); }
+Rect RectTransform::rect() const {
+    return RectIn(ParentRect());
+}
 
 Rect RectTransform::RectIn(const Rect& pr) const {
     float w = (anchorMax_.x - anchorMin_.x) * pr.width + sizeDelta_.x;
@@ -56,7 +63,8 @@ Vector2 RectTransform::size() const {
 
 void RectTransform::SetSize(Vector2 size) {
     Rect pr = ParentRect();
-    sizeDelta_ = {size.x - (anchorMax_.x - anchorMin_.x) * pr.width, size.y - (anchorMax_.y - anchorMin_.y) * pr.height};
+    sizeDelta_ = {size.x - (anchorMax_.x - anchorMin_.x) * pr.width,
+                  size.y - (anchorMax_.y - anchorMin_.y) * pr.height};
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
@@ -126,7 +134,9 @@ bool RectTransform::ScreenToLocal(Vector2 screen, Vector2* local) const {
     return true;
 }
 
-Vector2 RectTransform::LocalToScreen(Vector2 local) const { return WorldToScreen(LocalToWorld().Apply(local)); }
+Vector2 RectTransform::LocalToScreen(Vector2 local) const {
+    return WorldToScreen(LocalToWorld().Apply(local));
+}
 
 bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
     Vector2 local;
@@ -137,8 +147,8 @@ bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
 
 Rect RectTransform::ScreenRect() const {
     Rect r = rect();
-    Vector2 c[4] = {LocalToScreen({r.x, r.y}), LocalToScreen({r.xMax(), r.y}), LocalToScreen({r.x, r.yMax()}),
-                    LocalToScreen({r.xMax(), r.yMax()})};
+    Vector2 c[4] = {LocalToScreen({r.x, r.y}), LocalToScreen({r.xMax(), r.y}),
+                    LocalToScreen({r.x, r.yMax()}), LocalToScreen({r.xMax(), r.yMax()})};
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (auto& p : c) {
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);

@@ -103,9 +103,10 @@ private:
 // A child object with a RectTransform, centred in its parent, 100 x 100.
 RectTransform& AddUIObject(GameObject& parent, std::string name);
 // A child placed by its top-left corner (x, y down from the parent's top-left) and its size, in
-// canvas units, as screen layouts are written; `pivot` only moves what scale and rotation turn about.
-RectTransform& AddUIObjectAt(GameObject& parent, std::string name, float x, float y, float w, float h,
-                             Vector2 pivot = {0, 1});
+// canvas units, as screen layouts are written; `pivot` only moves what scale and rotation turn
+// about.
+RectTransform& AddUIObjectAt(GameObject& parent, std::string name, float x, float y, float w,
+                             float h, Vector2 pivot = {0, 1});
 // Parent's RectTransform of an object, or null.
 RectTransform* GetRect(const GameObject& object);
 

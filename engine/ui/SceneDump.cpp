@@ -46,15 +46,23 @@ nlohmann::json DumpObject(const GameObject& o, const std::string& parentPath) {
         if (c->IsDestroyRequested()) continue;
         const Component& comp = *c;
         if (auto* t = dynamic_cast<const Text*>(&comp)) j["text"] = t->text();
-        if (auto* b = dynamic_cast<const Button*>(&comp)) j["button"] = {{"interactable", b->IsInteractable()}};
+        if (auto* b = dynamic_cast<const Button*>(&comp))
+            j["button"] = {{"interactable", b->IsInteractable()}};
         if (auto* f = dynamic_cast<const InputField*>(&comp))
-            j["input"] = {{"text", f->text()}, {"focused", f->isFocused()}, {"limit", f->characterLimit()}};
+            j["input"] = {
+                {"text", f->text()}, {"focused", f->isFocused()}, {"limit", f->characterLimit()}};
         if (auto* g = dynamic_cast<const CanvasGroup*>(&comp))
-            j["canvasGroup"] = {{"alpha", g->alpha()}, {"interactable", g->interactable()}, {"blocksRaycasts", g->blocksRaycasts()}};
-        if (auto* i = dynamic_cast<const Image*>(&comp); i && i->fillMethod() != FillMethod::None) j["fillAmount"] = i->fillAmount();
-        if (auto* s = dynamic_cast<const ScrollView*>(&comp)) j["scroll"] = {{"position", s->scrollPosition()}, {"max", s->MaxScroll()}};
+            j["canvasGroup"] = {{"alpha", g->alpha()},
+                                {"interactable", g->interactable()},
+                                {"blocksRaycasts", g->blocksRaycasts()}};
+        if (auto* i = dynamic_cast<const Image*>(&comp); i && i->fillMethod() != FillMethod::None)
+            j["fillAmount"] = i->fillAmount();
+        if (auto* s = dynamic_cast<const ScrollView*>(&comp))
+            j["scroll"] = {{"position", s->scrollPosition()}, {"max", s->MaxScroll()}};
         if (auto* l = dynamic_cast<const ListView*>(&comp))
-            j["list"] = {{"rows", l->rowCount()}, {"first", l->firstVisibleIndex()}, {"last", l->lastVisibleIndex()}};
+            j["list"] = {{"rows", l->rowCount()},
+                         {"first", l->firstVisibleIndex()},
+                         {"last", l->lastVisibleIndex()}};
         for (auto& [id, w] : Writers()) w(comp, j);
     }
     nlohmann::json kids = nlohmann::json::array();
@@ -94,8 +102,12 @@ bool SceneDump::WriteFile(const Scene& scene, const std::string& path, std::stri
     return true;
 }
 
-void SceneDump::AddSection(const std::string& name, Section section) { Sections()[name] = std::move(section); }
-void SceneDump::RemoveSection(const std::string& name) { Sections().erase(name); }
+void SceneDump::AddSection(const std::string& name, Section section) {
+    Sections()[name] = std::move(section);
+}
+void SceneDump::RemoveSection(const std::string& name) {
+    Sections().erase(name);
+}
 
 int SceneDump::AddComponentWriter(ComponentWriter writer) {
     static int next = 0;

@@ -58,7 +58,9 @@ float ScrollView::ContentLength() const {
     return axis_ == ScrollAxis::Vertical ? s.y : s.x;
 }
 
-float ScrollView::MaxScroll() const { return std::max(0.0f, ContentLength() - ViewportLength()); }
+float ScrollView::MaxScroll() const {
+    return std::max(0.0f, ContentLength() - ViewportLength());
+}
 
 float ScrollView::scrollPosition() const {
     auto* c = content_.Get();
@@ -92,7 +94,9 @@ float ScrollView::normalizedPosition() const {
     return m > 0 ? scrollPosition() / m : 0;
 }
 
-void ScrollView::SetNormalizedPosition(float t) { SetScrollPosition(math::Clamp01(t) * MaxScroll()); }
+void ScrollView::SetNormalizedPosition(float t) {
+    SetScrollPosition(math::Clamp01(t) * MaxScroll());
+}
 
 static float PointerScale(const RectTransform* v, ScrollAxis axis) {
     if (!v) return 1;
@@ -112,7 +116,8 @@ void ScrollView::OnBeginDrag(PointerEventData& e) {
 
 void ScrollView::OnDrag(PointerEventData& e) {
     float s = PointerScale(viewport_.Get(), axis_);
-    float moved = axis_ == ScrollAxis::Vertical ? (dragStartPointer_.y - e.position.y) : (dragStartPointer_.x - e.position.x);
+    float moved = axis_ == ScrollAxis::Vertical ? (dragStartPointer_.y - e.position.y)
+                                                : (dragStartPointer_.x - e.position.x);
     Apply(dragStartPosition_ + moved / s);
 }
 

@@ -39,7 +39,7 @@ public:
     void SetInertia(bool on) { inertia_ = on; }
     float decelerationRate() const { return deceleration_; }  // kept per second
     void SetDecelerationRate(float r) { deceleration_ = r; }
-    float scrollSensitivity() const { return wheelStep_; }    // units per wheel notch
+    float scrollSensitivity() const { return wheelStep_; }  // units per wheel notch
     void SetScrollSensitivity(float s) { wheelStep_ = s; }
 
     // Distance scrolled from the start (top or left), in content units, 0..MaxScroll().

@@ -8,7 +8,8 @@
 namespace eng {
 
 bool Selectable::IsInteractable() const {
-    return interactable_ && isActiveAndEnabled() && CanvasGroup::EffectiveInteractable(gameObject());
+    return interactable_ && isActiveAndEnabled() &&
+           CanvasGroup::EffectiveInteractable(gameObject());
 }
 
 Graphic* Selectable::targetGraphic() const {
@@ -34,7 +35,9 @@ void Selectable::OnDisable() {
 void Selectable::ApplyLook() {
     Graphic* g = targetGraphic();
     if (!g) return;
-    g->SetStateTint(!IsInteractable() ? colors_.disabled : pressed_ ? colors_.pressed : colors_.normal);
+    g->SetStateTint(!IsInteractable() ? colors_.disabled
+                    : pressed_        ? colors_.pressed
+                                      : colors_.normal);
 }
 
 bool Button::Click() {

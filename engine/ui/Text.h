@@ -16,9 +16,16 @@
 namespace eng {
 
 enum class TextAlignment {
-    TopLeft, TopCenter, TopRight, TopJustified,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    BottomLeft, BottomCenter, BottomRight,
+    TopLeft,
+    TopCenter,
+    TopRight,
+    TopJustified,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight,
 };
 enum class TextOverflow { Wrap, Overflow };
 

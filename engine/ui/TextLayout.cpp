@@ -43,8 +43,12 @@ struct Word {
 
 }  // namespace
 
-const TextMetrics& TextMetrics::Active() { return gInstalled ? *gInstalled : kFallback; }
-void TextMetrics::Install(const TextMetrics* metrics) { gInstalled = metrics; }
+const TextMetrics& TextMetrics::Active() {
+    return gInstalled ? *gInstalled : kFallback;
+}
+void TextMetrics::Install(const TextMetrics* metrics) {
+    gInstalled = metrics;
+}
 
 size_t Utf8Length(std::string_view s) {
     size_t n = 0;
@@ -66,7 +70,8 @@ std::string StripRichText(std::string_view text) {
     return out;
 }
 
-TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& p, const TextMetrics& m) {
+TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& p,
+                            const TextMetrics& m) {
     TextLayoutResult result;
     result.lineHeight = m.LineHeight(p.fontSize) * p.lineSpacing;
 
@@ -214,9 +219,14 @@ TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& p, co
         float gap = space;
         float x = 0;
         switch (p.align) {
-            case HorizontalAlign::Left: break;
-            case HorizontalAlign::Center: x = (box - l.width) / 2; break;
-            case HorizontalAlign::Right: x = box - l.width; break;
+            case HorizontalAlign::Left:
+                break;
+            case HorizontalAlign::Center:
+                x = (box - l.width) / 2;
+                break;
+            case HorizontalAlign::Right:
+                x = box - l.width;
+                break;
             case HorizontalAlign::Justified:
                 if (!l.lastOfParagraph && l.words.size() > 1 && wrap)
                     gap = space + (box - l.width) / static_cast<float>(l.words.size() - 1);
@@ -244,12 +254,16 @@ HorizontalAlign HorizontalOf(TextAlignment a) {
     switch (a) {
         case TextAlignment::TopLeft:
         case TextAlignment::MiddleLeft:
-        case TextAlignment::BottomLeft: return HorizontalAlign::Left;
+        case TextAlignment::BottomLeft:
+            return HorizontalAlign::Left;
         case TextAlignment::TopRight:
         case TextAlignment::MiddleRight:
-        case TextAlignment::BottomRight: return HorizontalAlign::Right;
-        case TextAlignment::TopJustified: return HorizontalAlign::Justified;
-        default: return HorizontalAlign::Center;
+        case TextAlignment::BottomRight:
+            return HorizontalAlign::Right;
+        case TextAlignment::TopJustified:
+            return HorizontalAlign::Justified;
+        default:
+            return HorizontalAlign::Center;
     }
 }
 
@@ -257,11 +271,14 @@ float VerticalOf(TextAlignment a) {
     switch (a) {
         case TextAlignment::MiddleLeft:
         case TextAlignment::MiddleCenter:
-        case TextAlignment::MiddleRight: return 0.5f;
+        case TextAlignment::MiddleRight:
+            return 0.5f;
         case TextAlignment::BottomLeft:
         case TextAlignment::BottomCenter:
-        case TextAlignment::BottomRight: return 1.0f;
-        default: return 0;
+        case TextAlignment::BottomRight:
+            return 1.0f;
+        default:
+            return 0;
     }
 }
 

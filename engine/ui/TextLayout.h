@@ -16,14 +16,14 @@ enum class HorizontalAlign { Left, Center, Right, Justified };
 struct TextPiece {
     std::string text;  // no whitespace inside
     FontStyle style = FontStyle::Regular;
-    float x = 0;       // from the left edge of the layout box
+    float x = 0;  // from the left edge of the layout box
     float width = 0;
 };
 
 struct TextLine {
     std::vector<TextPiece> pieces;
-    float top = 0;     // from the top of the layout box
-    float width = 0;   // from the first piece's left to the last piece's right
+    float top = 0;    // from the top of the layout box
+    float width = 0;  // from the first piece's left to the last piece's right
 };
 
 struct TextLayoutParams {
@@ -42,7 +42,8 @@ struct TextLayoutResult {
     float lineHeight = 0;
 };
 
-TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& params, const TextMetrics& metrics);
+TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& params,
+                            const TextMetrics& metrics);
 
 // The text without its `<b>` tags (what a reader sees).
 std::string StripRichText(std::string_view text);

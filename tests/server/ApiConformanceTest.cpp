@@ -37,7 +37,8 @@ protected:
         EXPECT_TRUE(record) << why << "\n" << res->body.substr(0, 300);
         if (!record) return std::nullopt;
         auto tree = json.Parse(res->body);
-        EXPECT_EQ(*tree, Qor::json::Codec<Record>::Write(*record)) << "keys or types differ from the record";
+        EXPECT_EQ(*tree, Qor::json::Codec<Record>::Write(*record))
+            << "keys or types differ from the record";
         EXPECT_EQ(record->statusCode, "200");
         return record;
     }
@@ -48,7 +49,8 @@ sbtest::ServerProcess* Conformance::server_ = nullptr;
 
 TEST_F(Conformance, LoginHandsOutATokenAndTheLiveSettings) {
     auto c = Client(*server_);
-    auto r = ReadExactly<Qor::LoginResponse>(c.Post("/api/auth/login-anonymous", LoginBody("device-a"), "application/json"));
+    auto r = ReadExactly<Qor::LoginResponse>(
+        c.Post("/api/auth/login-anonymous", LoginBody("device-a"), "application/json"));
     ASSERT_TRUE(r && r->data);
     ASSERT_TRUE(r->data->accessToken);
     EXPECT_EQ(r->data->accessToken->size(), 64u);
@@ -59,8 +61,10 @@ TEST_F(Conformance, LoginHandsOutATokenAndTheLiveSettings) {
     EXPECT_EQ(r->data->customPromptConfig->home_tab, 0);
 
     // The same installation again: same user, a new token; another installation: another user.
-    auto again = ReadExactly<Qor::LoginResponse>(c.Post("/api/auth/login-anonymous", LoginBody("device-a"), "application/json"));
-    auto other = ReadExactly<Qor::LoginResponse>(c.Post("/api/auth/login-anonymous", LoginBody("device-b"), "application/json"));
+    auto again = ReadExactly<Qor::LoginResponse>(
+        c.Post("/api/auth/login-anonymous", LoginBody("device-a"), "application/json"));
+    auto other = ReadExactly<Qor::LoginResponse>(
+        c.Post("/api/auth/login-anonymous", LoginBody("device-b"), "application/json"));
     ASSERT_TRUE(again && other);
     EXPECT_EQ(again->data->userInfo->userID, r->data->userInfo->userID);
     EXPECT_NE(*again->data->accessToken, *r->data->accessToken);
@@ -95,9 +99,11 @@ TEST_F(Conformance, LevelPagesPerVersionAndCategory) {
     const auto& rows = all->data->rows;
     ASSERT_GE(rows.size(), 30u);
     EXPECT_EQ(all->data->count, static_cast<int>(rows.size()));
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i - 1]->level, rows[i]->level) << "-level is descending";
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i - 1]->level, rows[i]->level) << "-level is descending";
     EXPECT_EQ(rows.back()->level, 0) << "the first-run level is in the catalogue";
-    const std::string prefix = server_->baseUrl().substr(0, 7) + "127.0.0.1:" + std::to_string(server_->port()) + "/";
+    const std::string prefix =
+        server_->baseUrl().substr(0, 7) + "127.0.0.1:" + std::to_string(server_->port()) + "/";
     for (const auto& l : rows) {
         EXPECT_EQ(l->imageUrl->rfind(prefix, 0), 0u) << *l->imageUrl;
         EXPECT_FALSE(l->category.empty());
@@ -106,11 +112,14 @@ TEST_F(Conformance, LevelPagesPerVersionAndCategory) {
         EXPECT_EQ(l->backgroundColor->size(), 7u);
     }
 
-    auto v4 = ReadExactly<Qor::ListLevelResponse>(c.Get("/api/level?page=1&pageSize=200&order=-level&levelVersion=v4"));
+    auto v4 = ReadExactly<Qor::ListLevelResponse>(
+        c.Get("/api/level?page=1&pageSize=200&order=-level&levelVersion=v4"));
     ASSERT_TRUE(v4 && v4->data);
-    EXPECT_NE(v4->data->rows.front()->title, rows.front()->title) << "each version has its own catalogue";
+    EXPECT_NE(v4->data->rows.front()->title, rows.front()->title)
+        << "each version has its own catalogue";
 
-    auto page2 = ReadExactly<Qor::ListLevelResponse>(c.Get("/api/level?page=2&pageSize=10&order=-level&levelVersion=v3"));
+    auto page2 = ReadExactly<Qor::ListLevelResponse>(
+        c.Get("/api/level?page=2&pageSize=10&order=-level&levelVersion=v3"));
     ASSERT_TRUE(page2 && page2->data);
     ASSERT_EQ(page2->data->rows.size(), 10u);
     EXPECT_EQ(page2->data->rows[0]->level, rows[10]->level);
@@ -123,7 +132,8 @@ TEST_F(Conformance, LevelPagesPerVersionAndCategory) {
     for (const auto& l : animals->data->rows)
         EXPECT_NE(std::find(l->category.begin(), l->category.end(), "animals"), l->category.end());
 
-    auto completed = ReadExactly<Qor::ListLevelResponse>(c.Get("/api/level?levelVersion=v3&categoryCode=completed"));
+    auto completed = ReadExactly<Qor::ListLevelResponse>(
+        c.Get("/api/level?levelVersion=v3&categoryCode=completed"));
     ASSERT_TRUE(completed && completed->data);
     EXPECT_TRUE(completed->data->rows.empty()) << "completed is the application's own view";
 }
@@ -138,20 +148,24 @@ TEST_F(Conformance, CataloguePicturesAndPreviewsArePngs) {
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->status, 200);
     EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
-    auto decoded = eng::DecodeImage(std::span(reinterpret_cast<const uint8_t*>(picture->body.data()), picture->body.size()));
+    auto decoded = eng::DecodeImage(
+        std::span(reinterpret_cast<const uint8_t*>(picture->body.data()), picture->body.size()));
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(decoded.width, 512);
 
-    auto preview = ReadExactly<Qor::GetImagePreviewResponse>(c.Get("/api/level/image-preview?level=" + std::to_string(level.level)));
+    auto preview = ReadExactly<Qor::GetImagePreviewResponse>(
+        c.Get("/api/level/image-preview?level=" + std::to_string(level.level)));
     ASSERT_TRUE(preview && preview->HasData());
     EXPECT_EQ(preview->data[0].level, level.level);
     const std::string& url = *preview->GetData();
     ASSERT_EQ(url.rfind("data:image/png;base64,", 0), 0u);
     auto bytes = eng::DecodeDataUrlPayload(url);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), picture->body) << "the preview is the catalogue picture";
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), picture->body)
+        << "the preview is the catalogue picture";
 
-    auto first = ReadExactly<Qor::GetImagePreviewResponse>(c.Get("/api/level/image-preview?level=0"));
+    auto first =
+        ReadExactly<Qor::GetImagePreviewResponse>(c.Get("/api/level/image-preview?level=0"));
     ASSERT_TRUE(first && first->HasData());
 }
 
@@ -183,9 +197,10 @@ TEST_F(Conformance, GenerationAnswersOneJpegAndIsStored) {
         const char* type;
     };
     int lastId = 0;
-    for (Case k : {Case{-1, "live_generate"}, Case{0, "complete_generate"}, Case{12, "live_generate"}}) {
-        auto r = ReadExactly<Qor::GenImageResponse>(
-            Generate(c, token, GenerateBody("a red balloon", SketchDataUrl(256), k.level, 7, k.type)));
+    for (Case k :
+         {Case{-1, "live_generate"}, Case{0, "complete_generate"}, Case{12, "live_generate"}}) {
+        auto r = ReadExactly<Qor::GenImageResponse>(Generate(
+            c, token, GenerateBody("a red balloon", SketchDataUrl(256), k.level, 7, k.type)));
         ASSERT_TRUE(r && r->FirstImage());
         EXPECT_EQ(r->data->images.size(), 1u);
         EXPECT_GT(r->data->id, lastId) << "a new generation id each time";
@@ -217,7 +232,9 @@ TEST_F(Conformance, TimeAndLocationHelpers) {
     ASSERT_EQ(time->status, 200);
     int64_t seconds = std::stoll(time->body);
     EXPECT_EQ(std::to_string(seconds), time->body) << "nothing but the number";
-    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
     EXPECT_LT(std::llabs(now - seconds), 120);
 
     auto where = c.Get("/json/");
@@ -242,21 +259,26 @@ TEST(HandedOutValues, FollowTheCommandLineAndTheSettingsFile) {
     testing_support::TempDir dir;
     std::ofstream(dir.File("s.json")) << R"({"refresh-rate": 1.5, "home-tab": 1, "recap-time": 8,
                                             "prompts": ["only this one"]})";
-    sbtest::ServerProcess server({"--config", dir.File("s.json"), "--realtime-render", "0", "--custom-prompt-logic",
-                                  "0", "--max-recap-frames", "12", "--min-recap-frames", "4"});
+    sbtest::ServerProcess server({"--config", dir.File("s.json"), "--realtime-render", "0",
+                                  "--custom-prompt-logic", "0", "--max-recap-frames", "12",
+                                  "--min-recap-frames", "4"});
     ASSERT_TRUE(server.ok()) << server.error();
     auto c = Client(server);
     Qor::JsonService json;
-    auto login = json.FromJson<Qor::LoginResponse>(c.Post("/api/auth/login-anonymous", LoginBody("d"), "application/json")->body);
-    ASSERT_TRUE(login && login->data && login->data->liveRenderConfig && login->data->customPromptConfig);
+    auto login = json.FromJson<Qor::LoginResponse>(
+        c.Post("/api/auth/login-anonymous", LoginBody("d"), "application/json")->body);
+    ASSERT_TRUE(login && login->data && login->data->liveRenderConfig &&
+                login->data->customPromptConfig);
     EXPECT_FLOAT_EQ(login->data->liveRenderConfig->refreshRate, 1.5f);
     EXPECT_EQ(login->data->liveRenderConfig->is_realtime_render, 0);
     EXPECT_EQ(login->data->customPromptConfig->custom_prompt_logic, 0);
     EXPECT_EQ(login->data->customPromptConfig->home_tab, 1);
-    auto recap = json.FromJson<Qor::LiveVideoConfigResponse>(c.Get("/api/system/live-video/configs")->body);
+    auto recap =
+        json.FromJson<Qor::LiveVideoConfigResponse>(c.Get("/api/system/live-video/configs")->body);
     ASSERT_TRUE(recap && recap->data && recap->data->liveVideoConfig);
     EXPECT_EQ(*recap->data->liveVideoConfig, (Qor::LiveVideoConfig{8, 12, 4}));
-    auto prompt = json.FromJson<Qor::CustomPromptResponse>(c.Get("/api/system/custom-prompt")->body);
+    auto prompt =
+        json.FromJson<Qor::CustomPromptResponse>(c.Get("/api/system/custom-prompt")->body);
     ASSERT_TRUE(prompt && prompt->data);
     EXPECT_EQ(prompt->data->stringValue, "only this one");
 }
@@ -265,9 +287,11 @@ TEST(HandedOutValues, PublicUrlIsTheBaseOfPictureLinks) {
     sbtest::ServerProcess server({"--public-url", "https://pictures.example.org/"});
     ASSERT_TRUE(server.ok()) << server.error();
     auto c = Client(server);
-    auto list = Qor::JsonService().FromJson<Qor::ListLevelResponse>(c.Get("/api/level?pageSize=1")->body);
+    auto list =
+        Qor::JsonService().FromJson<Qor::ListLevelResponse>(c.Get("/api/level?pageSize=1")->body);
     ASSERT_TRUE(list && list->data && !list->data->rows.empty());
-    EXPECT_EQ(list->data->rows[0]->imageUrl->rfind("https://pictures.example.org/catalogue/v3/", 0), 0u)
+    EXPECT_EQ(list->data->rows[0]->imageUrl->rfind("https://pictures.example.org/catalogue/v3/", 0),
+              0u)
         << *list->data->rows[0]->imageUrl;
 }
 

@@ -85,9 +85,10 @@ TEST_F(BadInput, LoginBodies) {
 TEST_F(BadInput, GenerationBodies) {
     const std::string sketch = SketchDataUrl(64);
     const std::string png = sketch.substr(sketch.find(',') + 1);
-    auto body = [&](std::string prompt, std::string image, std::string level, std::string type, std::string seed) {
-        return "{\"prompt\":" + prompt + ",\"image\":" + image + ",\"level\":" + level + ",\"generateType\":" + type +
-               ",\"seed\":" + seed + "}";
+    auto body = [&](std::string prompt, std::string image, std::string level, std::string type,
+                    std::string seed) {
+        return "{\"prompt\":" + prompt + ",\"image\":" + image + ",\"level\":" + level +
+               ",\"generateType\":" + type + ",\"seed\":" + seed + "}";
     };
     const std::string okImage = "\"" + sketch + "\"";
     const std::string okType = "\"live_generate\"";
@@ -95,36 +96,48 @@ TEST_F(BadInput, GenerationBodies) {
         {"empty", "", 400, "JSON"},
         {"not json", "{", 400, "JSON"},
         {"missing members", "{}", 400, "missing"},
-        {"missing seed", R"({"prompt":"a","image":"x","level":1,"generateType":"live_generate"})", 400, "seed is missing"},
+        {"missing seed", R"({"prompt":"a","image":"x","level":1,"generateType":"live_generate"})",
+         400, "seed is missing"},
         {"null seed", body("\"a\"", okImage, "1", okType, "null"), 400, "seed"},
         {"null level", body("\"a\"", okImage, "null", okType, "1"), 400, "level"},
         {"text level", body("\"a\"", okImage, "\"3\"", okType, "1"), 400, "level"},
         {"fraction seed", body("\"a\"", okImage, "1", okType, "1.5"), 400, "seed"},
         {"huge seed", body("\"a\"", okImage, "1", okType, "99999999999999999999999"), 400, "seed"},
         {"number prompt", body("5", okImage, "1", okType, "1"), 400, "prompt"},
-        {"long prompt", body("\"" + std::string(2500, 'a') + "\"", okImage, "1", okType, "1"), 400, "prompt"},
+        {"long prompt", body("\"" + std::string(2500, 'a') + "\"", okImage, "1", okType, "1"), 400,
+         "prompt"},
         {"unknown type", body("\"a\"", okImage, "1", "\"sketchy\"", "1"), 400, "generateType"},
         {"null type", body("\"a\"", okImage, "1", "null", "1"), 400, "generateType"},
         {"unknown level", body("\"a\"", okImage, "99999", okType, "1"), 400, "unknown level"},
         {"negative level", body("\"a\"", okImage, "-5", okType, "1"), 400, "level"},
         {"null image", body("\"a\"", "null", "1", okType, "1"), 400, "image"},
         {"image not a data url", body("\"a\"", "\"hello\"", "1", okType, "1"), 400, "image"},
-        {"bad base64", body("\"a\"", "\"data:image/png;base64,!!!!\"", "1", okType, "1"), 400, "image"},
-        {"jpeg media type", body("\"a\"", "\"data:image/jpeg;base64," + png + "\"", "1", okType, "1"), 400, "image"},
-        {"not a png", body("\"a\"", "\"data:image/png;base64," + eng::Base64Encode(std::string(64, 'z')) + "\"", "1", okType, "1"),
+        {"bad base64", body("\"a\"", "\"data:image/png;base64,!!!!\"", "1", okType, "1"), 400,
+         "image"},
+        {"jpeg media type",
+         body("\"a\"", "\"data:image/jpeg;base64," + png + "\"", "1", okType, "1"), 400, "image"},
+        {"not a png",
+         body("\"a\"", "\"data:image/png;base64," + eng::Base64Encode(std::string(64, 'z')) + "\"",
+              "1", okType, "1"),
          400, "image"},
-        {"truncated png", body("\"a\"", "\"data:image/png;base64," + png.substr(0, png.size() / 2 / 4 * 4) + "\"", "1", okType, "1"),
+        {"truncated png",
+         body("\"a\"", "\"data:image/png;base64," + png.substr(0, png.size() / 2 / 4 * 4) + "\"",
+              "1", okType, "1"),
          400, "PNG"},
-        {"too wide", body("\"a\"", "\"" + PngDataUrlOf(2049, 8) + "\"", "-1", okType, "1"), 400, "2048"},
-        {"too tall", body("\"a\"", "\"" + PngDataUrlOf(8, 4000) + "\"", "-1", okType, "1"), 400, "2048"},
-        {"over 8 MB", body("\"a\"", "\"" + std::string(9 << 20, 'A') + "\"", "1", okType, "1"), 413, "8 MB"},
+        {"too wide", body("\"a\"", "\"" + PngDataUrlOf(2049, 8) + "\"", "-1", okType, "1"), 400,
+         "2048"},
+        {"too tall", body("\"a\"", "\"" + PngDataUrlOf(8, 4000) + "\"", "-1", okType, "1"), 400,
+         "2048"},
+        {"over 8 MB", body("\"a\"", "\"" + std::string(9 << 20, 'A') + "\"", "1", okType, "1"), 413,
+         "8 MB"},
     };
     for (const auto& c : cases) {
         auto res = Generate(*client_, token_, c.body);
         ASSERT_TRUE(res) << c.name;
         EXPECT_EQ(res->status, c.status) << c.name << ": " << res->body.substr(0, 300);
         EXPECT_TRUE(IsEnvelope(res)) << c.name;
-        EXPECT_NE(res->body.find(c.mentions), std::string::npos) << c.name << ": " << res->body.substr(0, 300);
+        EXPECT_NE(res->body.find(c.mentions), std::string::npos)
+            << c.name << ": " << res->body.substr(0, 300);
     }
     // A good body still works after all that.
     auto res = Generate(*client_, token_, GenerateBody("a cat", sketch));
@@ -134,7 +147,8 @@ TEST_F(BadInput, GenerationBodies) {
 
 TEST_F(BadInput, GenerationNeedsAValidToken) {
     const std::string good = GenerateBody("a cat", SketchDataUrl(64));
-    for (const std::string& token : {std::string(), std::string("nonsense"), std::string(64, 'a'), token_ + "0"}) {
+    for (const std::string& token :
+         {std::string(), std::string("nonsense"), std::string(64, 'a'), token_ + "0"}) {
         httplib::Headers h;
         if (!token.empty()) h.emplace("x-access-token", token);
         auto res = client_->Post("/api/image/generate/v1", h, good, "application/json");
@@ -159,7 +173,7 @@ TEST_F(BadInput, QueriesAndPaths) {
         {"/api/level?levelVersion=v9", 400},
         {"/api/level?categoryCode=nope", 404},
         {"/api/level?categoryCode=%27%20OR%201%3D1%20--", 404},
-        {"/api/level?page=500", 200},  // past the end: an empty page
+        {"/api/level?page=500", 200},       // past the end: an empty page
         {"/api/level?categoryCode=", 200},  // no category: every level
         {"/api/level/image-preview", 400},
         {"/api/level/image-preview?level=abc", 400},
@@ -201,11 +215,21 @@ TEST_F(BadInput, RandomBodiesAgainstEveryPost) {
         for (int e = 0; e < edits && !s.empty(); ++e) {
             size_t at = rng() % s.size();
             switch (op(rng)) {
-                case 0: s[at] = static_cast<char>(byte(rng)); break;
-                case 1: s.erase(at, 1 + rng() % 8); break;
-                case 2: s.insert(at, 1, "{}[]\",:0-ne"[rng() % 11]); break;
-                case 3: s.resize(at); break;
-                default: s.insert(at, s.substr(at / 2, std::min<size_t>(64, s.size() - at / 2))); break;
+                case 0:
+                    s[at] = static_cast<char>(byte(rng));
+                    break;
+                case 1:
+                    s.erase(at, 1 + rng() % 8);
+                    break;
+                case 2:
+                    s.insert(at, 1, "{}[]\",:0-ne"[rng() % 11]);
+                    break;
+                case 3:
+                    s.resize(at);
+                    break;
+                default:
+                    s.insert(at, s.substr(at / 2, std::min<size_t>(64, s.size() - at / 2)));
+                    break;
             }
         }
         return s;
@@ -220,19 +244,22 @@ TEST_F(BadInput, RandomBodiesAgainstEveryPost) {
         const char* path;
         const std::string* valid;
     };
-    for (Target t : {Target{"/api/auth/login-anonymous", &validLogin}, Target{"/api/image/generate/v1", &validGenerate}}) {
+    for (Target t : {Target{"/api/auth/login-anonymous", &validLogin},
+                     Target{"/api/image/generate/v1", &validGenerate}}) {
         httplib::Headers h = {{"x-access-token", token_}};
         for (int i = 0; i < kRandomBodies; ++i) {
             std::string body = i % 4 == 0 ? noise() : mutate(*t.valid);
             auto res = client_->Post(t.path, h, body, "application/json");
             ASSERT_TRUE(res) << t.path << " body " << i << " got no answer";
-            ASSERT_TRUE(res->status == 200 || res->status == 400) << t.path << " -> " << res->status << " " << res->body;
+            ASSERT_TRUE(res->status == 200 || res->status == 400)
+                << t.path << " -> " << res->status << " " << res->body;
             ASSERT_TRUE(IsEnvelope(res)) << t.path << " body " << i;
         }
     }
     ExpectUp();
     long rssAfter = server_->ResidentKb();
-    EXPECT_LT(rssAfter - rssBefore, 96 * 1024) << "resident memory grew from " << rssBefore << " kB to " << rssAfter << " kB";
+    EXPECT_LT(rssAfter - rssBefore, 96 * 1024)
+        << "resident memory grew from " << rssBefore << " kB to " << rssAfter << " kB";
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ protected:
         for (auto& f : std::filesystem::directory_iterator(kSeedDir))
             std::filesystem::copy(f.path(), dir.path() + "/" + f.path().filename().string());
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir.File(name)) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir.File(name)) << text;
+    }
 };
 
 TEST_F(BrokenSeed, EachFaultIsNamed) {
@@ -98,9 +100,11 @@ TEST_F(BrokenSeed, EachFaultIsNamed) {
                                        std::filesystem::copy_options::overwrite_existing);
         Write(c.file, c.text);
         auto loaded = LoadCatalogueSeed(dir.path());
-        EXPECT_NE(loaded.error.find(c.mentions), std::string::npos) << c.file << ": " << c.text << "\n-> " << loaded.error;
+        EXPECT_NE(loaded.error.find(c.mentions), std::string::npos)
+            << c.file << ": " << c.text << "\n-> " << loaded.error;
     }
-    EXPECT_NE(LoadCatalogueSeed(dir.path() + "/nowhere").error.find("cannot read"), std::string::npos);
+    EXPECT_NE(LoadCatalogueSeed(dir.path() + "/nowhere").error.find("cannot read"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -21,21 +21,24 @@ public:
     FakeImageService() {
         Image picture(64, 64, {10, 200, 120});
         png_ = eng::EncodePng(picture.rgb.data(), 64, 64, eng::PixelFormat::RGB24);
-        server_.Post("/sdapi/v1/img2img", [this](const httplib::Request& req, httplib::Response& res) {
-            std::shared_future<void> gate;
-            {
+        server_.Post(
+            "/sdapi/v1/img2img", [this](const httplib::Request& req, httplib::Response& res) {
+                std::shared_future<void> gate;
+                {
+                    std::lock_guard lock(mutex_);
+                    last_ = nlohmann::json::parse(req.body, nullptr, false);
+                    ++received_;
+                    gate = gate_;
+                }
+                arrived_.notify_all();
+                if (gate.valid()) gate.wait();
                 std::lock_guard lock(mutex_);
-                last_ = nlohmann::json::parse(req.body, nullptr, false);
-                ++received_;
-                gate = gate_;
-            }
-            arrived_.notify_all();
-            if (gate.valid()) gate.wait();
-            std::lock_guard lock(mutex_);
-            res.status = status_;
-            res.set_content(answer_.empty() ? nlohmann::json{{"images", {eng::Base64Encode(png_)}}}.dump() : answer_,
-                            "application/json");
-        });
+                res.status = status_;
+                res.set_content(answer_.empty()
+                                    ? nlohmann::json{{"images", {eng::Base64Encode(png_)}}}.dump()
+                                    : answer_,
+                                "application/json");
+            });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

@@ -18,7 +18,9 @@ using testkit::FakeImageService;
 struct SketchFixture {
     Image pixels{32, 32, {255, 255, 255}};
     std::vector<uint8_t> png = eng::EncodePng(pixels.rgb.data(), 32, 32, eng::PixelFormat::RGB24);
-    Sketch sketch() const { return {pixels, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())}; }
+    Sketch sketch() const {
+        return {pixels, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())};
+    }
 };
 
 TEST(ForwardGenerator, SendsTheImg2ImgRequestAndReadsThePicture) {
@@ -104,16 +106,19 @@ TEST(ForwardGenerator, SlowServiceTimesOut) {
 TEST(ForwardGenerator, UrlCheck) {
     EXPECT_EQ(ForwardGenerator::CheckUrl("http://gpu:7860"), "");
     EXPECT_EQ(ForwardGenerator::CheckUrl("https://gpu.example/sd/"), "");
-    for (const char* bad : {"", "gpu:7860", "ftp://gpu", "http://"}) EXPECT_NE(ForwardGenerator::CheckUrl(bad), "") << bad;
+    for (const char* bad : {"", "gpu:7860", "ftp://gpu", "http://"})
+        EXPECT_NE(ForwardGenerator::CheckUrl(bad), "") << bad;
 }
 
 TEST(ForwardGenerator, ServerAnswersWithTheServicePictureOr502) {
     FakeImageService fake;
-    sbtest::ServerProcess server({"--generator", "forward", "--forward-url", fake.url(), "--forward-timeout", "10"});
+    sbtest::ServerProcess server(
+        {"--generator", "forward", "--forward-url", fake.url(), "--forward-timeout", "10"});
     ASSERT_TRUE(server.ok()) << server.error();
     auto c = testkit::Client(server);
     std::string token = testkit::Login(c);
-    auto res = testkit::Generate(c, token, testkit::GenerateBody("a fox", testkit::SketchDataUrl()));
+    auto res =
+        testkit::Generate(c, token, testkit::GenerateBody("a fox", testkit::SketchDataUrl()));
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200) << res->body;
     auto answer = Qor::JsonService().FromJson<Qor::GenImageResponse>(res->body);

@@ -41,7 +41,8 @@ TEST(Load, ConcurrentClientsAreAllAnswered) {
     std::vector<std::thread> clients;
     std::atomic<int> maxId{0};
     std::vector<std::string> bodies;
-    for (int v = 0; v < 16; ++v) bodies.push_back(GenerateBody("a lighthouse at night", SketchDataUrl(128, v), -1, v));
+    for (int v = 0; v < 16; ++v)
+        bodies.push_back(GenerateBody("a lighthouse at night", SketchDataUrl(128, v), -1, v));
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             auto client = Client(server, 60);
@@ -51,10 +52,13 @@ TEST(Load, ConcurrentClientsAreAllAnswered) {
                 const std::string& body = bodies[(c + i) % bodies.size()];
                 auto t0 = std::chrono::steady_clock::now();
                 auto res = Generate(client, token, body);
-                mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                mine.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count());
                 if (!res || res->status != 200) {
                     std::lock_guard lock(mutex);
-                    failures.push_back(res ? std::to_string(res->status) + " " + res->body.substr(0, 120)
+                    failures.push_back(res ? std::to_string(res->status) + " " +
+                                                 res->body.substr(0, 120)
                                            : httplib::to_string(res.error()));
                     continue;
                 }
@@ -76,14 +80,15 @@ TEST(Load, ConcurrentClientsAreAllAnswered) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
     ASSERT_EQ(latencies.size(), static_cast<size_t>(kClients * kRequestsPerClient));
     EXPECT_EQ(maxId.load(), kClients * kRequestsPerClient) << "one stored generation per answer";
-    std::printf("[ load ] %d clients x %d generations: p50 %.1f ms, p99 %.1f ms\n", kClients, kRequestsPerClient,
-                Percentile(latencies, 0.5), Percentile(latencies, 0.99));
+    std::printf("[ load ] %d clients x %d generations: p50 %.1f ms, p99 %.1f ms\n", kClients,
+                kRequestsPerClient, Percentile(latencies, 0.5), Percentile(latencies, 0.99));
 }
 
 TEST(Load, FullQueueAnswers503AtOnce) {
     FakeImageService fake;
     fake.Hold();
-    sbtest::ServerProcess server({"--generator", "forward", "--forward-url", fake.url(), "--workers", "1", "--queue", "1"});
+    sbtest::ServerProcess server(
+        {"--generator", "forward", "--forward-url", fake.url(), "--workers", "1", "--queue", "1"});
     ASSERT_TRUE(server.ok()) << server.error();
     auto setup = Client(server);
     std::string token = Login(setup);
@@ -128,7 +133,8 @@ TEST(Load, FullQueueAnswers503AtOnce) {
 }
 
 TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
-    auto first = std::make_unique<sbtest::ServerProcess>(std::vector<std::string>{"--output-size", "128"});
+    auto first =
+        std::make_unique<sbtest::ServerProcess>(std::vector<std::string>{"--output-size", "128"});
     ASSERT_TRUE(first->ok()) << first->error();
     const std::string dataDir = first->dataDir();
 
@@ -149,9 +155,11 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
             auto client = Client(*first, 10);
             std::string token = Login(client, "fault-" + std::to_string(c));
             for (int i = 0; !stop && i < 10000; ++i) {
-                std::string prompt = "client " + std::to_string(c) + " request " + std::to_string(i);
+                std::string prompt =
+                    "client " + std::to_string(c) + " request " + std::to_string(i);
                 int level = i % 3 == 0 ? -1 : i % 30;
-                auto res = Generate(client, token, GenerateBody(prompt, SketchDataUrl(64, i), level, c * 1000 + i));
+                auto res = Generate(
+                    client, token, GenerateBody(prompt, SketchDataUrl(64, i), level, c * 1000 + i));
                 if (!res) break;  // the server is gone
                 if (res->status != 200) continue;
                 auto a = Qor::JsonService().FromJson<Qor::GenImageResponse>(res->body);
@@ -199,7 +207,8 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
         auto g = store.FindGeneration(id);
         if (!g) continue;
         EXPECT_FALSE(g->prompt.empty()) << id;
-        EXPECT_TRUE(g->generateType == "live_generate" || g->generateType == "complete_generate") << id;
+        EXPECT_TRUE(g->generateType == "live_generate" || g->generateType == "complete_generate")
+            << id;
         EXPECT_GT(g->installationId, 0) << id;
         EXPECT_GT(g->createdAtMs, 0) << id;
     }

@@ -33,8 +33,8 @@ Finished RunProgram(const std::string& args) {
 TEST(Program, HelpListsTheOptionsAndExitsCleanly) {
     Finished r = RunProgram("--help");
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* o : {"--bind", "--port", "--data-dir", "--generator", "--forward-url", "--workers",
-                          "--public-url", "--config", "--help"})
+    for (const char* o : {"--bind", "--port", "--data-dir", "--generator", "--forward-url",
+                          "--workers", "--public-url", "--config", "--help"})
         EXPECT_NE(r.output.find(o), std::string::npos) << o;
 }
 
@@ -50,8 +50,10 @@ TEST(Program, ExitCodesSayWhatWentWrong) {
         {"--port nope", 2, "--port"},
         {"--generator forward", 2, "--forward-url"},
         {"--data-dir " + dir.File("not-a-dir") + "/sub", 1, "data directory"},
-        {"--port 0 --data-dir " + dir.File("d") + " --catalogue " + dir.File("missing"), 1, "--catalogue"},
-        {"--port 0 --data-dir " + dir.File("d2") + " --generator forward --forward-url gpu:1", 1, "forward URL"},
+        {"--port 0 --data-dir " + dir.File("d") + " --catalogue " + dir.File("missing"), 1,
+         "--catalogue"},
+        {"--port 0 --data-dir " + dir.File("d2") + " --generator forward --forward-url gpu:1", 1,
+         "forward URL"},
     };
     for (const auto& c : cases) {
         Finished r = RunProgram(c.args);
@@ -64,7 +66,8 @@ TEST(Program, PortInUseIsReported) {
     sbtest::ServerProcess first;
     ASSERT_TRUE(first.ok()) << first.error();
     testing_support::TempDir dir;
-    Finished r = RunProgram("--port " + std::to_string(first.port()) + " --data-dir " + dir.File("d"));
+    Finished r =
+        RunProgram("--port " + std::to_string(first.port()) + " --data-dir " + dir.File("d"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("cannot listen"), std::string::npos) << r.output;
 }
@@ -83,9 +86,11 @@ TEST(Program, StopsCleanlyAndKeepsItsDataAcrossRestarts) {
     }
     sbtest::ServerProcess again({}, data);
     ASSERT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(again.Log().find("catalogue written"), std::string::npos) << "an unchanged seed is not written again";
+    EXPECT_EQ(again.Log().find("catalogue written"), std::string::npos)
+        << "an unchanged seed is not written again";
     auto c = testkit::Client(again);
-    auto res = testkit::Generate(c, token, testkit::GenerateBody("still me", testkit::SketchDataUrl(32)));
+    auto res =
+        testkit::Generate(c, token, testkit::GenerateBody("still me", testkit::SketchDataUrl(32)));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200) << "tokens survive a restart: " << res->body.substr(0, 200);
 }

@@ -33,11 +33,39 @@ TEST(ServerOptions, DefaultsAreTheHandedOutValues) {
 }
 
 TEST(ServerOptions, EveryValueCanBeSetOnTheCommandLine) {
-    auto p = Parse({"--bind", "0.0.0.0", "--port=0", "--data-dir", "/d", "--generator", "forward", "--forward-url",
-                    "http://gpu:7860", "--workers", "3", "--queue", "5", "--public-url", "https://x.example",
-                    "--refresh-rate", "1.25", "--realtime-render", "0", "--custom-prompt-logic", "0", "--home-tab",
-                    "1", "--recap-time", "9", "--max-recap-frames", "12", "--min-recap-frames", "2", "--prompt",
-                    "one", "--prompt", "two"});
+    auto p = Parse({"--bind",
+                    "0.0.0.0",
+                    "--port=0",
+                    "--data-dir",
+                    "/d",
+                    "--generator",
+                    "forward",
+                    "--forward-url",
+                    "http://gpu:7860",
+                    "--workers",
+                    "3",
+                    "--queue",
+                    "5",
+                    "--public-url",
+                    "https://x.example",
+                    "--refresh-rate",
+                    "1.25",
+                    "--realtime-render",
+                    "0",
+                    "--custom-prompt-logic",
+                    "0",
+                    "--home-tab",
+                    "1",
+                    "--recap-time",
+                    "9",
+                    "--max-recap-frames",
+                    "12",
+                    "--min-recap-frames",
+                    "2",
+                    "--prompt",
+                    "one",
+                    "--prompt",
+                    "two"});
     ASSERT_EQ(p.error, "");
     const auto& o = p.options;
     EXPECT_EQ(o.bind, "0.0.0.0");
@@ -86,7 +114,8 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
 TEST(ServerOptions, SettingsFileIsReadAndTheCommandLineWins) {
     testing_support::TempDir dir;
     std::string path = dir.File("settings.json");
-    std::ofstream(path) << R"({"port": 9000, "refresh-rate": 2, "home-tab": "1", "prompts": ["a", "b"],
+    std::ofstream(path)
+        << R"({"port": 9000, "refresh-rate": 2, "home-tab": "1", "prompts": ["a", "b"],
                               "generator": "forward", "forward-url": "http://h:1"})";
     auto p = Parse({"--config", path, "--port", "9100", "--prompt", "c"});
     ASSERT_EQ(p.error, "");
@@ -103,9 +132,10 @@ TEST(ServerOptions, BadSettingsFilesAreRefused) {
         const char* text;
         const char* mentions;
     };
-    for (const Case& c : {Case{"[1,2]", "not a JSON object"}, Case{"{\"port\": \"x\"}", "port"},
-                          Case{"{\"colour\": 1}", "unknown setting"}, Case{"{\"prompts\": [1]}", "prompts"},
-                          Case{"{\"bind\": null}", "bind"}, Case{"{oops", "not a JSON object"}}) {
+    for (const Case& c :
+         {Case{"[1,2]", "not a JSON object"}, Case{"{\"port\": \"x\"}", "port"},
+          Case{"{\"colour\": 1}", "unknown setting"}, Case{"{\"prompts\": [1]}", "prompts"},
+          Case{"{\"bind\": null}", "bind"}, Case{"{oops", "not a JSON object"}}) {
         std::string path = dir.File("s.json");
         std::ofstream(path) << c.text;
         auto p = Parse({"--config", path});
@@ -117,8 +147,9 @@ TEST(ServerOptions, HelpListsEveryOption) {
     auto p = Parse({"--help"});
     EXPECT_TRUE(p.options.help);
     std::string usage = ServerUsage();
-    for (const char* o : {"--bind", "--port", "--data-dir", "--generator", "--forward-url", "--workers",
-                          "--public-url", "--config", "--help", "--refresh-rate", "--min-recap-frames"})
+    for (const char* o :
+         {"--bind", "--port", "--data-dir", "--generator", "--forward-url", "--workers",
+          "--public-url", "--config", "--help", "--refresh-rate", "--min-recap-frames"})
         EXPECT_NE(usage.find(o), std::string::npos) << o;
 }
 

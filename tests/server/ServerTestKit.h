@@ -34,7 +34,8 @@ inline std::string Login(httplib::Client& c, const std::string& uuid = "test-dev
     auto res = c.Post("/api/auth/login-anonymous", LoginBody(uuid), "application/json");
     if (!res || res->status != 200) return {};
     auto answer = Qor::JsonService().FromJson<Qor::LoginResponse>(res->body);
-    return answer && answer->data && answer->data->accessToken ? *answer->data->accessToken : std::string();
+    return answer && answer->data && answer->data->accessToken ? *answer->data->accessToken
+                                                               : std::string();
 }
 
 // A small stroke sketch as the application's PNG data URL.
@@ -59,20 +60,24 @@ inline std::string GenerateBody(const std::string& prompt, const std::string& im
     return Qor::JsonService().ToJson(req);
 }
 
-inline httplib::Result Generate(httplib::Client& c, const std::string& token, const std::string& body) {
+inline httplib::Result Generate(httplib::Client& c, const std::string& token,
+                                const std::string& body) {
     httplib::Headers h = {{"x-access-token", token}};
     return c.Post("/api/image/generate/v1", h, body, "application/json");
 }
 
 // The envelope of any answer: statusCode matches the HTTP status and a message is present.
 inline ::testing::AssertionResult IsEnvelope(const httplib::Result& res) {
-    if (!res) return ::testing::AssertionFailure() << "no answer: " << httplib::to_string(res.error());
+    if (!res)
+        return ::testing::AssertionFailure() << "no answer: " << httplib::to_string(res.error());
     auto r = Qor::JsonService().FromJson<Qor::Response>(res->body);
-    if (!r) return ::testing::AssertionFailure() << "not a JSON envelope: " << res->body.substr(0, 200);
+    if (!r)
+        return ::testing::AssertionFailure() << "not a JSON envelope: " << res->body.substr(0, 200);
     if (r->statusCode != std::to_string(res->status))
-        return ::testing::AssertionFailure() << "statusCode " << r->statusCode.value_or("null") << " for HTTP "
-                                             << res->status;
-    if (!r->messenger || r->messenger->empty()) return ::testing::AssertionFailure() << "no messenger";
+        return ::testing::AssertionFailure()
+               << "statusCode " << r->statusCode.value_or("null") << " for HTTP " << res->status;
+    if (!r->messenger || r->messenger->empty())
+        return ::testing::AssertionFailure() << "no messenger";
     return ::testing::AssertionSuccess();
 }
 

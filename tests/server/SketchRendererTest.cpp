@@ -98,7 +98,8 @@ TEST(SketchRenderer, NeutralPenRegionsTakeThePaletteInstead) {
     Image sketch(512, 512);
     SketchPen(sketch).Circle({256, 256}, 120, 8, {30, 30, 30});
     Mean inside = MeanOf(r.Render(sketch, "a flower garden", 3), 226, 226, 286, 286);
-    double spread = std::max({inside.r, inside.g, inside.b}) - std::min({inside.r, inside.g, inside.b});
+    double spread =
+        std::max({inside.r, inside.g, inside.b}) - std::min({inside.r, inside.g, inside.b});
     EXPECT_GT(spread, 25) << "a black outline gets a colourful fill, not grey";
 }
 

@@ -48,7 +48,8 @@ TEST_F(StoreTest, TokensResolveToTheirInstallationUntilTooOldOrTooMany) {
     EXPECT_EQ(store.InstallationForToken("unknown", 0), std::nullopt);
     store.AddToken(inst, "hash-2", 2000, 2);
     store.AddToken(inst, "hash-3", 3000, 2);
-    EXPECT_EQ(store.InstallationForToken("hash-1", 0), std::nullopt) << "only the newest two are kept";
+    EXPECT_EQ(store.InstallationForToken("hash-1", 0), std::nullopt)
+        << "only the newest two are kept";
     EXPECT_EQ(store.InstallationForToken("hash-2", 0), inst);
     EXPECT_EQ(store.InstallationForToken("hash-3", 0), inst);
 }
@@ -59,7 +60,8 @@ TEST_F(StoreTest, GenerationsAreNumberedAndKeptAcrossReopening) {
         SqliteStore store(path);
         int64_t inst = store.UpsertInstallation({"u", "", "", "", ""}, 0);
         id1 = store.AddGeneration({0, inst, 3, "a cat", -42, "live_generate", 1234, 17});
-        id2 = store.AddGeneration({0, inst, -1, "it's a \"quoted\"; DROP TABLE generations;", 1, "complete_generate", 5, 6});
+        id2 = store.AddGeneration({0, inst, -1, "it's a \"quoted\"; DROP TABLE generations;", 1,
+                                   "complete_generate", 5, 6});
     }
     SqliteStore store(path);
     EXPECT_EQ(store.CountGenerations(), 2);
@@ -81,8 +83,9 @@ TEST_F(StoreTest, CatalogueQueriesPageOrderAndFilter) {
     std::vector<LevelRow> levels;
     for (int i = 0; i < 7; ++i) levels.push_back(Level("v3", i, {i % 2 ? "odd" : "even"}));
     levels.push_back(Level("v4", 0, {"even"}));
-    store.ReplaceCatalogue({{1, "all", "All", "", 1}, {2, "odd", "Odd", "", 1}, {3, "even", "Even", "", 1}}, levels,
-                           "fp-1");
+    store.ReplaceCatalogue(
+        {{1, "all", "All", "", 1}, {2, "odd", "Odd", "", 1}, {3, "even", "Even", "", 1}}, levels,
+        "fp-1");
     EXPECT_EQ(store.CatalogueFingerprint(), "fp-1");
     EXPECT_EQ(store.Categories().size(), 3u);
     EXPECT_EQ(store.Categories()[1].code, "odd");
@@ -106,7 +109,8 @@ TEST_F(StoreTest, CatalogueQueriesPageOrderAndFilter) {
         LevelPage page = store.Levels(c.q);
         std::vector<int> got;
         for (const auto& r : page.rows) got.push_back(r.level);
-        EXPECT_EQ(page.total, c.total) << c.q.version << " " << c.q.category << " page " << c.q.page;
+        EXPECT_EQ(page.total, c.total)
+            << c.q.version << " " << c.q.category << " page " << c.q.page;
         EXPECT_EQ(got, c.levels) << c.q.version << " " << c.q.category << " page " << c.q.page;
     }
     auto found = store.FindLevel("v3", 5);

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace sbtest {
 
@@ -33,8 +33,13 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::string dat
     dataDir_ = dataDir.empty() ? root_ + "/data" : dataDir;
     logPath_ = root_ + "/server.log";
 
-    std::vector<std::string> args = {SB_BIN_DIR "/sketchbloom-server", "--bind", "127.0.0.1", "--port", "0",
-                                     "--data-dir", dataDir_};
+    std::vector<std::string> args = {SB_BIN_DIR "/sketchbloom-server",
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--port",
+                                     "0",
+                                     "--data-dir",
+                                     dataDir_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -83,7 +88,8 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::string dat
     }
     const std::string prefix = "listening on http://";
     size_t at = line.find(prefix);
-    size_t colon = at == std::string::npos ? std::string::npos : line.find_last_of(':', line.find('\n'));
+    size_t colon =
+        at == std::string::npos ? std::string::npos : line.find_last_of(':', line.find('\n'));
     if (at == std::string::npos || colon == std::string::npos) {
         error_ = "the server did not report listening; its log:\n" + Log();
         Kill(SIGKILL);
@@ -131,7 +137,8 @@ std::string ServerProcess::Log() const {
 }
 
 std::string ServerProcess::LogOnceItHolds(const std::string& needle, double maxSeconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
     std::string log = Log();
     while (log.find(needle) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -46,7 +46,7 @@ public:
     long ResidentKb() const;
 
 private:
-    std::string root_;     // temporary folder this helper made (removed at the end)
+    std::string root_;  // temporary folder this helper made (removed at the end)
     std::string dataDir_;
     std::string logPath_;
     std::string baseUrl_;

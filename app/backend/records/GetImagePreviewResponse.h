@@ -31,7 +31,8 @@ struct GetImagePreviewResponse : Response {
     // throws std::out_of_range. HasData() lets a caller check first.
     bool HasData() const { return !data.empty(); }
     const std::optional<std::string>& GetData() const {
-        if (data.empty()) throw std::out_of_range("GetImagePreviewResponse: no preview in the answer");
+        if (data.empty())
+            throw std::out_of_range("GetImagePreviewResponse: no preview in the answer");
         return data.front().imagePreview;
     }
 

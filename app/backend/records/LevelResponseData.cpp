@@ -13,8 +13,9 @@ void LevelResponseData::Clone(const LevelResponseData& origin) {
     category = origin.category;  // a new list with the same texts
     imageUrl = origin.imageUrl;
     // A fresh LevelOtherData, or none when the origin has none (never an empty object).
-    others = origin.others ? std::optional<LevelOtherData>(LevelOtherData{origin.others->likeDescription})
-                           : std::nullopt;
+    others = origin.others
+                 ? std::optional<LevelOtherData>(LevelOtherData{origin.others->likeDescription})
+                 : std::nullopt;
     // isCustomPromptLevel is deliberately left as it is.
 }
 

@@ -25,7 +25,9 @@ struct LiveVideoConfigResponse : Response {
     struct Data {
         std::optional<Qor::LiveVideoConfig> liveVideoConfig;
 
-        static void Describe(auto& v, auto& self) { v.Field("liveVideoConfig", self.liveVideoConfig); }
+        static void Describe(auto& v, auto& self) {
+            v.Field("liveVideoConfig", self.liveVideoConfig);
+        }
     };
 
     std::optional<Data> data;

@@ -6,10 +6,10 @@
 namespace Qor {
 
 struct LoginRequest {
-    std::optional<std::string> uuid;         // the installation's device identifier
-    std::optional<std::string> platform;     // "android" or "ios"
-    std::optional<std::string> idfa;         // tracking identifier; empty or null until known
-    std::optional<std::string> pseudoId;     // app-analytics instance id; empty or null until known
+    std::optional<std::string> uuid;      // the installation's device identifier
+    std::optional<std::string> platform;  // "android" or "ios"
+    std::optional<std::string> idfa;      // tracking identifier; empty or null until known
+    std::optional<std::string> pseudoId;  // app-analytics instance id; empty or null until known
     std::optional<std::string> deviceToken = std::string("test");
 
     static void Describe(auto& v, auto& self) {

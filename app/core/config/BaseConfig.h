@@ -3,7 +3,8 @@
 // the same key rule as the behaviours' create cache (the given name, or T's full name when the
 // name is missing or empty). Main thread only; the objects live as long as the asset.
 //
-//   auto& table = config.SingleCreateIfNotExist<std::vector<int>>([] { return std::vector<int>{1, 2}; });
+//   auto& table = config.SingleCreateIfNotExist<std::vector<int>>([] { return std::vector<int>{1,
+//   2}; });
 #include <any>
 #include <concepts>
 #include <optional>
@@ -30,17 +31,18 @@ public:
     // The object under the key; made once by createFunc. Asking for another type than the one
     // stored under the key throws std::bad_any_cast: two callers share one name by mistake.
     template <class T, class F>
-        requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T>
-    T& SingleCreateIfNotExist(F&& createFunc, CacheName customName = std::nullopt) {
+    requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T> T&
+    SingleCreateIfNotExist(F&& createFunc, CacheName customName = std::nullopt) {
         std::string key = Key<T>(customName);
         auto it = CreateIfNotExistDictionary.find(key);
         if (it == CreateIfNotExistDictionary.end())
-            it = CreateIfNotExistDictionary.emplace(std::move(key), std::any(T(createFunc()))).first;
+            it =
+                CreateIfNotExistDictionary.emplace(std::move(key), std::any(T(createFunc()))).first;
         return std::any_cast<T&>(it->second);
     }
     template <class T, class F>
-        requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T>
-    T& SingleCreateIfNotExist(CacheName customName, F&& createFunc) {
+    requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, T> T&
+    SingleCreateIfNotExist(CacheName customName, F&& createFunc) {
         return SingleCreateIfNotExist<T>(std::forward<F>(createFunc), customName);
     }
 
@@ -50,8 +52,12 @@ public:
     }
 
     template <class T>
-    void SingleClear() { CreateIfNotExistDictionary.erase(TypeFullName<T>()); }
-    void SingleClear(std::string_view customName) { CreateIfNotExistDictionary.erase(std::string(customName)); }
+    void SingleClear() {
+        CreateIfNotExistDictionary.erase(TypeFullName<T>());
+    }
+    void SingleClear(std::string_view customName) {
+        CreateIfNotExistDictionary.erase(std::string(customName));
+    }
 
     // Marks the asset changed and saves it: an authoring-time action, nothing at run time.
     void SetDirtyAndSave() {}

@@ -23,13 +23,16 @@ bool Fail(std::string* error, std::string message) {
     return false;
 }
 
-bool InUnit(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
+bool InUnit(float v) {
+    return std::isfinite(v) && v >= 0.0f && v <= 1.0f;
+}
 
 bool CheckSizes(const std::vector<float>& sizes, const char* name, std::string* error) {
     if (sizes.empty()) return Fail(error, std::string(name) + " is empty");
     for (size_t i = 0; i < sizes.size(); ++i)
         if (!std::isfinite(sizes[i]) || sizes[i] <= 0.0f)
-            return Fail(error, std::string(name) + "[" + std::to_string(i) + "] must be a size above 0");
+            return Fail(error,
+                        std::string(name) + "[" + std::to_string(i) + "] must be a size above 0");
     return true;
 }
 
@@ -42,7 +45,8 @@ bool Check(const GameConfig& c, std::string* error) {
     }
     if (!CheckSizes(c.listBrushSize, "listBrushSize", error)) return false;
     if (!CheckSizes(c.listEraserSize, "listEraserSize", error)) return false;
-    if (!std::isfinite(c.timeAnimPopup) || c.timeAnimPopup < 0.0f) return Fail(error, "timeAnimPopup must be 0 or more");
+    if (!std::isfinite(c.timeAnimPopup) || c.timeAnimPopup < 0.0f)
+        return Fail(error, "timeAnimPopup must be 0 or more");
     return true;
 }
 

@@ -17,12 +17,12 @@ namespace Qor {
 
 class GameConfig : public BaseConfig {
 public:
-    std::vector<eng::Color> listColor;    // the pen swatches, in display order
-    std::vector<float> listBrushSize;     // pen sizes, in brush units (eng::Brush), display order
-    std::vector<float> listEraserSize;    // eraser sizes, likewise
-    float timeAnimPopup = 0.3f;           // seconds of the tool panel's slide and scale tweens
-    std::string tutTexture;               // the first-run canvas background, relative to the assets dir
-    std::string animLike;                 // the heart image cloned when a level is liked, likewise
+    std::vector<eng::Color> listColor;  // the pen swatches, in display order
+    std::vector<float> listBrushSize;   // pen sizes, in brush units (eng::Brush), display order
+    std::vector<float> listEraserSize;  // eraser sizes, likewise
+    float timeAnimPopup = 0.3f;         // seconds of the tool panel's slide and scale tweens
+    std::string tutTexture;  // the first-run canvas background, relative to the assets dir
+    std::string animLike;    // the heart image cloned when a level is liked, likewise
 
     // Where the asset paths above are resolved; set by the loader.
     std::filesystem::path assetsDir;
@@ -47,13 +47,16 @@ private:
 // directory; else the checkout's assets (SB_SOURCE_DIR). The first that holds
 // config/GameConfig.json wins; the explicit one is taken as it is, so a wrong path is reported
 // by the load rather than silently replaced.
-std::filesystem::path FindAssetsDir(const std::optional<std::filesystem::path>& explicitDir = std::nullopt);
-std::filesystem::path GameConfigPath(const std::optional<std::filesystem::path>& explicitAssetsDir = std::nullopt);
+std::filesystem::path FindAssetsDir(
+    const std::optional<std::filesystem::path>& explicitDir = std::nullopt);
+std::filesystem::path GameConfigPath(
+    const std::optional<std::filesystem::path>& explicitAssetsDir = std::nullopt);
 
 // Reads and checks the asset: every colour channel in 0..1, every size above 0, at least one
 // swatch and one size of each kind, timeAnimPopup not negative. Relative asset paths resolve
 // against the assets folder that holds the file (the parent of its config/ folder). Empty, with
 // the reason, when the file is missing, unreadable or fails a check.
-std::optional<GameConfig> LoadGameConfig(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<GameConfig> LoadGameConfig(const std::filesystem::path& path,
+                                         std::string* error = nullptr);
 
 }  // namespace Qor

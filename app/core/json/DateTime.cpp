@@ -37,14 +37,18 @@ Civil CivilFromDays(int64_t z) {
     return {y + (m <= 2), m, d};
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-Civil CivilOf(int64_t ticks) { return CivilFromDays(ticks / TICKS_PER_DAY - DAYS_TO_UNIX_EPOCH); }
+Civil CivilOf(int64_t ticks) {
+    return CivilFromDays(ticks / TICKS_PER_DAY - DAYS_TO_UNIX_EPOCH);
+}
 
 // Offset of the local zone at UTC instant `unixSeconds`.
 int64_t OffsetAtInstant(int64_t unixSeconds) {
@@ -78,13 +82,15 @@ bool Expect(std::string_view text, size_t& pos, char c) {
 
 }  // namespace
 
-std::optional<DateTime> DateTime::FromParts(int year, int month, int day, int hour, int minute, int second,
-                                            int64_t subSecondTicks, DateTimeKind kind) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || subSecondTicks < 0 ||
-        subSecondTicks >= TICKS_PER_SECOND)
+std::optional<DateTime> DateTime::FromParts(int year, int month, int day, int hour, int minute,
+                                            int second, int64_t subSecondTicks, DateTimeKind kind) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59 || subSecondTicks < 0 || subSecondTicks >= TICKS_PER_SECOND)
         return std::nullopt;
-    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + DAYS_TO_UNIX_EPOCH;
+    const int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+        DAYS_TO_UNIX_EPOCH;
     const int64_t seconds = hour * 3600 + minute * 60 + second;
     return DateTime(days * TICKS_PER_DAY + seconds * TICKS_PER_SECOND + subSecondTicks, kind);
 }
@@ -102,9 +108,15 @@ int64_t DateTime::ToUnixSeconds() const {
     return rel / TICKS_PER_SECOND;  // toward zero: the fraction is dropped
 }
 
-int DateTime::Year() const { return static_cast<int>(CivilOf(ticks_).year); }
-int DateTime::Month() const { return static_cast<int>(CivilOf(ticks_).month); }
-int DateTime::Day() const { return static_cast<int>(CivilOf(ticks_).day); }
+int DateTime::Year() const {
+    return static_cast<int>(CivilOf(ticks_).year);
+}
+int DateTime::Month() const {
+    return static_cast<int>(CivilOf(ticks_).month);
+}
+int DateTime::Day() const {
+    return static_cast<int>(CivilOf(ticks_).day);
+}
 
 int64_t DateTime::LocalUtcOffsetSeconds(int64_t localTicks) {
     // First guess with the offset at the same reading taken as UTC, then correct once: right
@@ -129,8 +141,8 @@ DateTime DateTime::ToLocal() const {
 std::string DateTime::ToIso8601() const {
     const Civil c = CivilOf(ticks_);
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(c.year), c.month, c.day,
-                          Hour(), Minute(), Second());
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d",
+                          static_cast<int>(c.year), c.month, c.day, Hour(), Minute(), Second());
     std::string out(buf, static_cast<size_t>(n));
     int64_t fraction = ticks_ % TICKS_PER_SECOND;
     if (fraction != 0) {
@@ -147,7 +159,8 @@ std::string DateTime::ToIso8601() const {
         int64_t offsetMinutes = LocalUtcOffsetSeconds(ticks_) / 60;
         char sign = offsetMinutes < 0 ? '-' : '+';
         if (offsetMinutes < 0) offsetMinutes = -offsetMinutes;
-        std::snprintf(buf, sizeof buf, "%c%02lld:%02lld", sign, static_cast<long long>(offsetMinutes / 60),
+        std::snprintf(buf, sizeof buf, "%c%02lld:%02lld", sign,
+                      static_cast<long long>(offsetMinutes / 60),
                       static_cast<long long>(offsetMinutes % 60));
         out += buf;
     }
@@ -163,7 +176,8 @@ std::optional<DateTime> DateTime::ParseIso8601(std::string_view text) {
     int64_t fraction = 0;
     if (pos < text.size() && (text[pos] == 'T' || text[pos] == 't' || text[pos] == ' ')) {
         ++pos;
-        if (!Digits(text, pos, 2, hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, minute)) return std::nullopt;
+        if (!Digits(text, pos, 2, hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, minute))
+            return std::nullopt;
         if (Expect(text, pos, ':')) {
             if (!Digits(text, pos, 2, second)) return std::nullopt;
             if (Expect(text, pos, '.') || Expect(text, pos, ',')) {

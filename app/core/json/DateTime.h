@@ -29,8 +29,9 @@ public:
 
     static constexpr DateTime MinValue() { return DateTime(); }
     // Whole days are checked: month 1..12, day within the month, time of day within 24 h.
-    static std::optional<DateTime> FromParts(int year, int month, int day, int hour = 0, int minute = 0,
-                                             int second = 0, int64_t subSecondTicks = 0,
+    static std::optional<DateTime> FromParts(int year, int month, int day, int hour = 0,
+                                             int minute = 0, int second = 0,
+                                             int64_t subSecondTicks = 0,
                                              DateTimeKind kind = DateTimeKind::Unspecified);
     // The UTC date-time `seconds` after 1970-01-01 00:00:00 UTC.
     static DateTime FromUnixSeconds(int64_t seconds);

@@ -24,7 +24,8 @@ public:
     // The two primitives an implementation supplies: compact text of a tree, and a tree of a text
     // (empty, with the reason in *error, when the text is not JSON).
     virtual std::string Dump(const json::Value& tree) const = 0;
-    virtual std::optional<json::Value> Parse(std::string_view text, std::string* error = nullptr) const = 0;
+    virtual std::optional<json::Value> Parse(std::string_view text,
+                                             std::string* error = nullptr) const = 0;
 
     // A non-const record may be changed by its own property getters while it is written.
     template <class T>
@@ -56,7 +57,8 @@ public:
     }
 
     // The text as a JSON object tree; empty when it is not JSON or not an object.
-    std::optional<json::Value> ToJObject(std::string_view text, std::string* error = nullptr) const {
+    std::optional<json::Value> ToJObject(std::string_view text,
+                                         std::string* error = nullptr) const {
         auto tree = Parse(text, error);
         if (tree && !tree->is_object()) {
             if (error) *error = "the text is not a JSON object";

@@ -8,15 +8,23 @@ namespace detail {
 
 std::string Describe(const Value& j) {
     switch (j.type()) {
-        case Value::value_t::null: return "null";
-        case Value::value_t::boolean: return "a boolean";
-        case Value::value_t::string: return "a string";
-        case Value::value_t::array: return "an array";
-        case Value::value_t::object: return "an object";
-        case Value::value_t::number_float: return "a number with a fraction";
+        case Value::value_t::null:
+            return "null";
+        case Value::value_t::boolean:
+            return "a boolean";
+        case Value::value_t::string:
+            return "a string";
+        case Value::value_t::array:
+            return "an array";
+        case Value::value_t::object:
+            return "an object";
+        case Value::value_t::number_float:
+            return "a number with a fraction";
         case Value::value_t::number_integer:
-        case Value::value_t::number_unsigned: return "an integer";
-        default: return "an unsupported value";
+        case Value::value_t::number_unsigned:
+            return "an integer";
+        default:
+            return "an unsupported value";
     }
 }
 
@@ -51,7 +59,8 @@ float ReadFloat(const Value& j) {
     const double d = ReadDouble(j);
     if (std::fabs(d) > static_cast<double>(FLT_MAX)) {
         // Texts up to half a step above the largest float still round to it.
-        if (std::fabs(d) < static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103)) return d < 0 ? -FLT_MAX : FLT_MAX;
+        if (std::fabs(d) < static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103))
+            return d < 0 ? -FLT_MAX : FLT_MAX;
         throw ReadError("number " + j.dump() + " is out of the float range");
     }
     return static_cast<float>(d);

@@ -42,8 +42,10 @@ struct Codec;
 namespace detail {
 
 struct ProbeVisitor {
-    template <class M> void Field(const char*, M&);
-    template <class G> void Property(const char*, G&&);
+    template <class M>
+    void Field(const char*, M&);
+    template <class G>
+    void Property(const char*, G&&);
 };
 
 std::string Describe(const Value& j);  // "a string", "null", ... for error messages
@@ -52,7 +54,9 @@ std::string Describe(const Value& j);  // "a string", "null", ... for error mess
 }  // namespace detail
 
 template <class T>
-concept Record = std::is_class_v<T> && requires(detail::ProbeVisitor& v, T& t) { T::Describe(v, t); };
+concept Record = std::is_class_v<T> && requires(detail::ProbeVisitor& v, T& t) {
+    T::Describe(v, t);
+};
 
 // ---- visitors over a record's member list ----
 
@@ -119,7 +123,8 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         using L = std::numeric_limits<T>;
         if (j.is_number_unsigned()) {
             auto u = j.get<uint64_t>();
-            if (u > static_cast<uint64_t>(L::max())) throw ReadError("number " + j.dump() + " is out of range");
+            if (u > static_cast<uint64_t>(L::max()))
+                throw ReadError("number " + j.dump() + " is out of range");
             out = static_cast<T>(u);
         } else if (j.is_number_integer()) {
             auto i = j.get<int64_t>();
@@ -210,7 +215,9 @@ struct Codec<eng::Color> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-    static Value Write(const std::optional<T>& v) { return v ? Codec<T>::Write(*v) : Value(nullptr); }
+    static Value Write(const std::optional<T>& v) {
+        return v ? Codec<T>::Write(*v) : Value(nullptr);
+    }
     static void Read(const Value& j, std::optional<T>& out) {
         if (j.is_null()) {
             out.reset();
@@ -224,7 +231,9 @@ struct Codec<std::optional<T>> {
 
 template <class T>
 struct Codec<std::shared_ptr<T>> {
-    static Value Write(const std::shared_ptr<T>& p) { return p ? Codec<T>::Write(*p) : Value(nullptr); }
+    static Value Write(const std::shared_ptr<T>& p) {
+        return p ? Codec<T>::Write(*p) : Value(nullptr);
+    }
     static void Read(const Value& j, std::shared_ptr<T>& out) {
         if (j.is_null()) {
             out.reset();
@@ -277,7 +286,8 @@ std::string KeyToText(const K& key) {
     } else if constexpr (std::is_enum_v<K>) {
         return std::to_string(static_cast<std::underlying_type_t<K>>(key));
     } else {
-        static_assert(std::is_integral_v<K> && !std::is_same_v<K, bool>, "map keys are text, integers or enums");
+        static_assert(std::is_integral_v<K> && !std::is_same_v<K, bool>,
+                      "map keys are text, integers or enums");
         return std::to_string(key);
     }
 }
@@ -335,7 +345,8 @@ template <class K, class V, class C, class A>
 struct Codec<std::map<K, V, C, A>> : detail::MapCodec<std::map<K, V, C, A>> {};
 
 template <class K, class V, class H, class E, class A>
-struct Codec<std::unordered_map<K, V, H, E, A>> : detail::MapCodec<std::unordered_map<K, V, H, E, A>> {};
+struct Codec<std::unordered_map<K, V, H, E, A>>
+    : detail::MapCodec<std::unordered_map<K, V, H, E, A>> {};
 
 // ---- records ----
 

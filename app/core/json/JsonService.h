@@ -14,7 +14,8 @@ public:
     static constexpr size_t kMaxDepth = 200;
 
     std::string Dump(const json::Value& tree) const override;
-    std::optional<json::Value> Parse(std::string_view text, std::string* error = nullptr) const override;
+    std::optional<json::Value> Parse(std::string_view text,
+                                     std::string* error = nullptr) const override;
 };
 
 }  // namespace Qor

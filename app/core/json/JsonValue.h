@@ -16,8 +16,13 @@ public:
     explicit ReadError(const std::string& what) : std::runtime_error(what) {}
     // Where in the document: "data.rows[3].level".
     const std::string& path() const { return path_; }
-    void PrependKey(const std::string& key) { path_ = path_.empty() ? key : key + (path_[0] == '[' ? "" : ".") + path_; }
-    void PrependIndex(size_t index) { path_ = "[" + std::to_string(index) + "]" + (path_.empty() || path_[0] == '[' ? "" : ".") + path_; }
+    void PrependKey(const std::string& key) {
+        path_ = path_.empty() ? key : key + (path_[0] == '[' ? "" : ".") + path_;
+    }
+    void PrependIndex(size_t index) {
+        path_ = "[" + std::to_string(index) + "]" + (path_.empty() || path_[0] == '[' ? "" : ".") +
+                path_;
+    }
 
 private:
     std::string path_;

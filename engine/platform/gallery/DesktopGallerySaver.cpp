@@ -62,7 +62,8 @@ void DesktopGallerySaver::SaveImage(std::span<const uint8_t> png, const std::str
         return finish(Fail(error));
     }
     for (int n = 1; n <= 1000; ++n) {
-        std::string name = n == 1 ? fileName + ".png" : fileName + " (" + std::to_string(n) + ").png";
+        std::string name =
+            n == 1 ? fileName + ".png" : fileName + " (" + std::to_string(n) + ").png";
         fs::path target = dir / name;
         fs::create_hard_link(temp, target, ec);
         if (!ec) {
@@ -82,7 +83,8 @@ void DesktopGallerySaver::SaveImage(std::span<const uint8_t> png, const std::str
         }
         break;
     }
-    std::string why = "cannot place the picture in " + dir.string() + (ec ? ": " + ec.message() : "");
+    std::string why =
+        "cannot place the picture in " + dir.string() + (ec ? ": " + ec.message() : "");
     fs::remove(temp, ec);
     finish(Fail(why));
 }

@@ -12,10 +12,11 @@ namespace eng {
 
 class DesktopGallerySaver final : public GallerySaver {
 public:
-    explicit DesktopGallerySaver(EnvironmentLookup env = ProcessEnvironment()) : env_(std::move(env)) {}
+    explicit DesktopGallerySaver(EnvironmentLookup env = ProcessEnvironment())
+        : env_(std::move(env)) {}
 
-    void SaveImage(std::span<const uint8_t> png, const std::string& album, const std::string& fileName,
-                   Done done) override;
+    void SaveImage(std::span<const uint8_t> png, const std::string& album,
+                   const std::string& fileName, Done done) override;
 
     // The folder an album is kept in; empty when there is no pictures directory.
     std::filesystem::path AlbumDirectory(const std::string& album) const;

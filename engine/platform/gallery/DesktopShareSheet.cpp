@@ -1,12 +1,12 @@
 #include "engine/platform/gallery/DesktopShareSheet.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 

@@ -4,8 +4,8 @@
 // the path is interpreted. Without an opener on PATH the result is NoSheet and the caller tells
 // the user where the file is. The opener runs on its own; its exit is collected on the next
 // share and when this object goes away.
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 #include "engine/platform/gallery/ShareSheet.h"

@@ -5,7 +5,8 @@
 // (desktop) or in a later frame (a gallery that answers asynchronously).
 //
 //   eng::GallerySaver::Current().SaveImage(png, "Sketchbloom", "level_3",
-//       [](const eng::GallerySaveResult& r) { toast(r.ok ? "Saved successfully" : "Save failed"); });
+//       [](const eng::GallerySaveResult& r) { toast(r.ok ? "Saved successfully" : "Save failed");
+//       });
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,8 +30,8 @@ public:
     // `png` is a PNG file. `album` and `fileName` (without extension) must be plain names
     // (IsPlainFileName); anything else is refused with an error result. The gallery never
     // replaces an earlier picture of the same name: it keeps both.
-    virtual void SaveImage(std::span<const uint8_t> png, const std::string& album, const std::string& fileName,
-                           Done done) = 0;
+    virtual void SaveImage(std::span<const uint8_t> png, const std::string& album,
+                           const std::string& fileName, Done done) = 0;
 
     // The saver in force: a DesktopGallerySaver over the process environment until SetCurrent.
     static GallerySaver& Current();

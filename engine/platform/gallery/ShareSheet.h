@@ -11,9 +11,9 @@
 namespace eng {
 
 enum class ShareStatus {
-    Opened,    // handed over: the sheet (or the desktop's opener) has it
-    NoSheet,   // nothing on this system takes files: the file stays at `path`
-    Failed,    // the file is missing or the hand-over failed
+    Opened,   // handed over: the sheet (or the desktop's opener) has it
+    NoSheet,  // nothing on this system takes files: the file stays at `path`
+    Failed,   // the file is missing or the hand-over failed
 };
 
 struct ShareResult {

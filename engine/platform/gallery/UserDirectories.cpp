@@ -37,7 +37,8 @@ std::optional<std::string> QuotedValue(std::string_view v) {
 
 }  // namespace
 
-std::optional<fs::path> ParseUserDirsEntry(std::string_view fileText, std::string_view key, const fs::path& home) {
+std::optional<fs::path> ParseUserDirsEntry(std::string_view fileText, std::string_view key,
+                                           const fs::path& home) {
     std::optional<fs::path> found;
     size_t pos = 0;
     while (pos <= fileText.size()) {
@@ -63,7 +64,8 @@ std::optional<fs::path> ParseUserDirsEntry(std::string_view fileText, std::strin
         }
         dir = dir.lexically_normal();
         // A directory set to the home itself is switched off.
-        if (!home.empty() && (dir == home.lexically_normal() || dir == (home / "").lexically_normal())) {
+        if (!home.empty() &&
+            (dir == home.lexically_normal() || dir == (home / "").lexically_normal())) {
             found.reset();
             continue;
         }

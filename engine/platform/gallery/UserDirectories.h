@@ -21,7 +21,8 @@ EnvironmentLookup ProcessEnvironment();
 // "$HOME" expanded and backslash escapes undone. None when the key is missing, its value is
 // neither "$HOME/..." nor absolute, or it names the home directory itself (which the convention
 // uses to switch a directory off).
-std::optional<std::filesystem::path> ParseUserDirsEntry(std::string_view fileText, std::string_view key,
+std::optional<std::filesystem::path> ParseUserDirsEntry(std::string_view fileText,
+                                                        std::string_view key,
                                                         const std::filesystem::path& home);
 
 // The pictures directory; empty when there is no absolute $HOME to fall back on.

@@ -18,7 +18,9 @@ std::unique_ptr<SdlFontBackend> SdlFontBackend::Create(const FontPaths& paths, s
     f->paths_ = paths;
     for (int which = 0; which < 3; ++which) {
         if (!f->Font(which, 100)) {
-            const std::string& p = which == 0 ? paths.regular : which == 1 ? paths.bold : paths.icons;
+            const std::string& p = which == 0   ? paths.regular
+                                   : which == 1 ? paths.bold
+                                                : paths.icons;
             if (error) *error = "cannot open font " + p + ": " + TTF_GetError();
             return nullptr;
         }
@@ -55,7 +57,8 @@ float SdlFontBackend::Measure(std::string_view s, FontStyle style, float size) c
     } else {
         int iw = 0, ih = 0;
         auto* font = static_cast<TTF_Font*>(Font(style == FontStyle::Bold ? 1 : 0, px));
-        if (!font || TTF_SizeUTF8(font, std::string(s).c_str(), &iw, &ih) != 0) iw = static_cast<int>(s.size() * px / 2);
+        if (!font || TTF_SizeUTF8(font, std::string(s).c_str(), &iw, &ih) != 0)
+            iw = static_cast<int>(s.size() * px / 2);
         w = static_cast<float>(iw);
         if (measured_.size() > 20000) measured_.clear();
         measured_.emplace(std::move(key), w);
@@ -66,7 +69,8 @@ float SdlFontBackend::Measure(std::string_view s, FontStyle style, float size) c
 float SdlFontBackend::LineHeight(float size) const {
     int px = static_cast<int>(std::lround(size));
     if (px >= 1 && px == size) {
-        if (auto* font = static_cast<TTF_Font*>(Font(0, px))) return static_cast<float>(TTF_FontHeight(font));
+        if (auto* font = static_cast<TTF_Font*>(Font(0, px)))
+            return static_cast<float>(TTF_FontHeight(font));
     }
     return size * lineHeightPerPx_;
 }
@@ -82,8 +86,10 @@ static CoverageBitmap FromSurface(SDL_Surface* s) {
     out.alpha.resize(static_cast<size_t>(out.width) * out.height);
     SDL_LockSurface(conv);
     for (int y = 0; y < conv->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(conv->pixels) + static_cast<size_t>(y) * conv->pitch;
-        for (int x = 0; x < conv->w; ++x) out.alpha[static_cast<size_t>(y) * out.width + x] = row[x * 4 + 3];
+        const uint8_t* row =
+            static_cast<const uint8_t*>(conv->pixels) + static_cast<size_t>(y) * conv->pitch;
+        for (int x = 0; x < conv->w; ++x)
+            out.alpha[static_cast<size_t>(y) * out.width + x] = row[x * 4 + 3];
     }
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
@@ -93,13 +99,15 @@ static CoverageBitmap FromSurface(SDL_Surface* s) {
 CoverageBitmap SdlFontBackend::RenderText(std::string_view utf8, FontStyle style, int px) {
     auto* font = static_cast<TTF_Font*>(Font(style == FontStyle::Bold ? 1 : 0, px));
     if (!font || utf8.empty()) return {};
-    return FromSurface(TTF_RenderUTF8_Blended(font, std::string(utf8).c_str(), SDL_Color{255, 255, 255, 255}));
+    return FromSurface(
+        TTF_RenderUTF8_Blended(font, std::string(utf8).c_str(), SDL_Color{255, 255, 255, 255}));
 }
 
 CoverageBitmap SdlFontBackend::RenderIcon(char32_t cp, int px) {
     auto* font = static_cast<TTF_Font*>(Font(2, px));
     if (!font) return {};
-    return FromSurface(TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255}));
+    return FromSurface(
+        TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255}));
 }
 
 }  // namespace eng

@@ -18,20 +18,33 @@ namespace {
 Key MapKey(SDL_Keycode k) {
     switch (k) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Escape;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_HOME: return Key::Home;
-        case SDLK_END: return Key::End;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_SPACE: return Key::Space;
-        default: return Key::Count;
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_SPACE:
+            return Key::Space;
+        default:
+            return Key::Count;
     }
 }
 
@@ -58,8 +71,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& o, std::
         }
         p->ownsVideo_ = true;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        p->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        p->window_ =
+            SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             o.width, o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!p->window_) {
             if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
             return nullptr;
@@ -84,7 +98,9 @@ SdlPlatform::~SdlPlatform() {
     TTF_Quit();
 }
 
-RenderDevice& SdlPlatform::device() { return *device_; }
+RenderDevice& SdlPlatform::device() {
+    return *device_;
+}
 
 Vector2 SdlPlatform::WindowToCanvas(float x, float y) const {
     // Mouse coordinates are in window points; the renderer's output may be in pixels (HiDPI).
@@ -102,32 +118,47 @@ void SdlPlatform::PollInput(Application& app) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: app.Quit(0); break;
+                case SDL_QUIT:
+                    app.Quit(0);
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointerDown(WindowToCanvas(e.button.x, e.button.y));
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        Input::FeedPointerDown(WindowToCanvas(e.button.x, e.button.y));
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT) Input::FeedPointerUp(WindowToCanvas(e.button.x, e.button.y));
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        Input::FeedPointerUp(WindowToCanvas(e.button.x, e.button.y));
                     break;
-                case SDL_MOUSEMOTION: Input::FeedPointerMove(WindowToCanvas(e.motion.x, e.motion.y)); break;
-                case SDL_MOUSEWHEEL: Input::FeedScroll({e.wheel.preciseX, e.wheel.preciseY}); break;
+                case SDL_MOUSEMOTION:
+                    Input::FeedPointerMove(WindowToCanvas(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEWHEEL:
+                    Input::FeedScroll({e.wheel.preciseX, e.wheel.preciseY});
+                    break;
                 case SDL_KEYDOWN: {
                     Key k = MapKey(e.key.keysym.sym);
                     // Held editing keys repeat as the desktop does; others press once.
-                    bool repeats = k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right;
+                    bool repeats = k == Key::Backspace || k == Key::Delete || k == Key::Left ||
+                                   k == Key::Right;
                     if (e.key.repeat && !repeats) break;
                     if (e.key.repeat) Input::FeedKeyUp(k);
                     Input::FeedKeyDown(k);
                     break;
                 }
-                case SDL_KEYUP: Input::FeedKeyUp(MapKey(e.key.keysym.sym)); break;
-                case SDL_TEXTINPUT: Input::FeedText(e.text.text); break;
+                case SDL_KEYUP:
+                    Input::FeedKeyUp(MapKey(e.key.keysym.sym));
+                    break;
+                case SDL_TEXTINPUT:
+                    Input::FeedText(e.text.text);
+                    break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Input::Reset();
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app.SetPaused(true);
-                    if (e.window.event == SDL_WINDOWEVENT_RESTORED && app.IsPaused()) app.SetPaused(false);
+                    if (e.window.event == SDL_WINDOWEVENT_RESTORED && app.IsPaused())
+                        app.SetPaused(false);
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         bool want = Input::TextInputWanted();
@@ -142,7 +173,8 @@ void SdlPlatform::PollInput(Application& app) {
     if (inputHook_) inputHook_(app);
 }
 
-void SdlPlatform::RequestScreenshot(std::string path, std::function<void(bool, const std::string&)> done) {
+void SdlPlatform::RequestScreenshot(std::string path,
+                                    std::function<void(bool, const std::string&)> done) {
     shots_.push_back({std::move(path), std::move(done)});
 }
 

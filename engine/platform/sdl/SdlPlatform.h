@@ -44,7 +44,8 @@ public:
     // Runs in PollInput after the window's events.
     void SetInputHook(std::function<void(Application&)> hook) { inputHook_ = std::move(hook); }
     // Written at the end of the next rendered frame; `done` gets the result.
-    void RequestScreenshot(std::string path, std::function<void(bool ok, const std::string& error)> done = {});
+    void RequestScreenshot(std::string path,
+                           std::function<void(bool ok, const std::string& error)> done = {});
     // The last rendered frame's pixels (RGBA8).
     std::shared_ptr<Texture> CaptureLastFrame();
 

@@ -22,7 +22,8 @@ struct GpuTexture {
 
 }  // namespace
 
-std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateHeadless(int width, int height, std::string* error) {
+std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateHeadless(int width, int height,
+                                                                 std::string* error) {
     std::unique_ptr<SdlRenderDevice> d(new SdlRenderDevice());
     d->id_ = gNextId++;
     d->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -39,14 +40,18 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateHeadless(int width, int 
     return d;
 }
 
-std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* window, bool software, std::string* error) {
+std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* window, bool software,
+                                                                  std::string* error) {
     std::unique_ptr<SdlRenderDevice> d(new SdlRenderDevice());
     d->id_ = gNextId++;
-    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    Uint32 flags =
+        software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     d->renderer_ = SDL_CreateRenderer(window, -1, flags);
-    if (!d->renderer_ && !software) d->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!d->renderer_ && !software)
+        d->renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!d->renderer_) {
-        if (error) *error = std::string("cannot create a renderer for the window: ") + SDL_GetError();
+        if (error)
+            *error = std::string("cannot create a renderer for the window: ") + SDL_GetError();
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->renderer_, SDL_BLENDMODE_BLEND);
@@ -84,8 +89,10 @@ void* SdlRenderDevice::Upload(Texture& tex) {
     auto* gpu = static_cast<GpuTexture*>(tex.gpuHandle());
     bool fresh = false;
     if (!gpu || gpu->device != id_ || gpu->width != tex.width() || gpu->height != tex.height()) {
-        Uint32 fmt = tex.format() == PixelFormat::RGBA8 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
-        SDL_Texture* t = SDL_CreateTexture(renderer_, fmt, SDL_TEXTUREACCESS_STATIC, tex.width(), tex.height());
+        Uint32 fmt =
+            tex.format() == PixelFormat::RGBA8 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, fmt, SDL_TEXTUREACCESS_STATIC, tex.width(), tex.height());
         if (!t) {
             Log::Error(std::string("texture upload failed: ") + SDL_GetError());
             return nullptr;
@@ -107,7 +114,8 @@ void* SdlRenderDevice::Upload(Texture& tex) {
     int x1 = std::min(tex.width(), area.x + area.w), y1 = std::min(tex.height(), area.y + area.h);
     if (x1 > x0 && y1 > y0) {
         SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
-        const uint8_t* p = tex.data() + static_cast<size_t>(y0) * tex.stride() + static_cast<size_t>(x0) * BytesPerPixel(tex.format());
+        const uint8_t* p = tex.data() + static_cast<size_t>(y0) * tex.stride() +
+                           static_cast<size_t>(x0) * BytesPerPixel(tex.format());
         SDL_UpdateTexture(gpu->texture, &r, p, static_cast<int>(tex.stride()));
     }
     return gpu->texture;
@@ -121,7 +129,9 @@ void SdlRenderDevice::Draw(Texture& texture, const DrawQuad& q) {
     SDL_SetTextureColorMod(t, q.tint.R8(), q.tint.G8(), q.tint.B8());
     SDL_SetTextureAlphaMod(t, q.tint.A8());
     // A picture without alpha drawn fully opaque is a plain copy, far cheaper than a blend.
-    SDL_SetTextureBlendMode(t, texture.format() == PixelFormat::RGB24 && q.tint.A8() == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, texture.format() == PixelFormat::RGB24 && q.tint.A8() == 255
+                                   ? SDL_BLENDMODE_NONE
+                                   : SDL_BLENDMODE_BLEND);
     SDL_Rect src{q.source.x, q.source.y, q.source.w, q.source.h};
     const SDL_Rect* srcp = q.source.Empty() ? nullptr : &src;
     SDL_FRect dst{q.dest.x, q.dest.y, q.dest.width, q.dest.height};
@@ -129,7 +139,8 @@ void SdlRenderDevice::Draw(Texture& texture, const DrawQuad& q) {
     if (q.rotation == 0 && flip == 0)
         SDL_RenderCopyF(renderer_, t, srcp, &dst);
     else
-        SDL_RenderCopyExF(renderer_, t, srcp, &dst, q.rotation, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_RenderCopyExF(renderer_, t, srcp, &dst, q.rotation, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
     ++drawCalls_;
 }
 
@@ -158,7 +169,8 @@ std::shared_ptr<Texture> SdlRenderDevice::ReadPixels() {
     int w = width(), h = height();
     auto tex = Texture::Create(w, h, PixelFormat::RGBA8);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, tex->data(), static_cast<int>(tex->stride())) != 0) {
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, tex->data(),
+                             static_cast<int>(tex->stride())) != 0) {
         Log::Error(std::string("reading the frame back failed: ") + SDL_GetError());
         return nullptr;
     }
@@ -169,6 +181,8 @@ std::shared_ptr<Texture> SdlRenderDevice::ReadPixels() {
     return tex;
 }
 
-void SdlRenderDevice::Present() { SDL_RenderPresent(renderer_); }
+void SdlRenderDevice::Present() {
+    SDL_RenderPresent(renderer_);
+}
 
 }  // namespace eng

@@ -15,8 +15,10 @@ namespace eng {
 
 class SdlRenderDevice final : public RenderDevice {
 public:
-    static std::unique_ptr<SdlRenderDevice> CreateHeadless(int width, int height, std::string* error);
-    static std::unique_ptr<SdlRenderDevice> CreateForWindow(SDL_Window* window, bool software, std::string* error);
+    static std::unique_ptr<SdlRenderDevice> CreateHeadless(int width, int height,
+                                                           std::string* error);
+    static std::unique_ptr<SdlRenderDevice> CreateForWindow(SDL_Window* window, bool software,
+                                                            std::string* error);
     ~SdlRenderDevice() override;
 
     int width() const override;

@@ -173,10 +173,16 @@ TEST_F(CallsTest, PagesAreCachedPerViewAndASwitchClearsTheViewSwitchedTo) {
         const char* category;
         int requests;  // level requests so far
     } steps[] = {
-        {1, "all", 1},     {1, "all", 1},       {2, "all", 2},     {1, "animals", 3},
-        {1, "animals", 3}, {1, "completed", 3}, {1, "animals", 4},  // back from "completed": a
-                                                                    // switch, so a fresh page
-        {1, "all", 5},     {2, "all", 6},  // switching back to "all" cleared both its pages
+        {1, "all", 1},
+        {1, "all", 1},
+        {2, "all", 2},
+        {1, "animals", 3},
+        {1, "animals", 3},
+        {1, "completed", 3},
+        {1, "animals", 4},  // back from "completed": a
+                            // switch, so a fresh page
+        {1, "all", 5},
+        {2, "all", 6},  // switching back to "all" cleared both its pages
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(std::to_string(s.page) + " " + s.category);

@@ -16,8 +16,9 @@ using Qor::GameConfig;
 class ConfigDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sb-config-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("sb-config-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "config");
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -32,7 +33,8 @@ protected:
 
 TEST(GameConfigAsset, TheShippedAssetLoadsWithFiveSizesOfEachKind) {
     std::string why;
-    auto config = Qor::LoadGameConfig(Qor::GameConfigPath(fs::path(SB_SOURCE_DIR) / "assets"), &why);
+    auto config =
+        Qor::LoadGameConfig(Qor::GameConfigPath(fs::path(SB_SOURCE_DIR) / "assets"), &why);
     ASSERT_TRUE(config) << why;
     EXPECT_EQ(config->listBrushSize.size(), 5u);
     EXPECT_EQ(config->listEraserSize.size(), 5u);
@@ -43,8 +45,9 @@ TEST(GameConfigAsset, TheShippedAssetLoadsWithFiveSizesOfEachKind) {
 }
 
 TEST_F(ConfigDir, AbsentKeysKeepDefaultsAndPathsResolveAgainstTheAssetsFolder) {
-    auto config = Qor::LoadGameConfig(Write(R"({"listColor":[{"r":1,"g":0.5,"b":0}],"listBrushSize":[1],)"
-                                            R"("listEraserSize":[2,3],"tutTexture":"t/tut.png","extra":1})"));
+    auto config =
+        Qor::LoadGameConfig(Write(R"({"listColor":[{"r":1,"g":0.5,"b":0}],"listBrushSize":[1],)"
+                                  R"("listEraserSize":[2,3],"tutTexture":"t/tut.png","extra":1})"));
     ASSERT_TRUE(config);
     EXPECT_EQ(config->listColor[0], eng::Color(1, 0.5f, 0, 1));  // absent alpha keeps 1
     EXPECT_FLOAT_EQ(config->timeAnimPopup, 0.3f);
@@ -61,9 +64,12 @@ TEST_F(ConfigDir, BadFilesAreClearErrors) {
         {R"({"listColor":[],"listBrushSize":[1],"listEraserSize":[1]})", "listColor is empty"},
         {R"({"listColor":[{"r":2}],"listBrushSize":[1],"listEraserSize":[1]})", "listColor[0]"},
         {R"({"listColor":[{}],"listBrushSize":[1,0],"listEraserSize":[1]})", "listBrushSize[1]"},
-        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[]})", "listEraserSize is empty"},
-        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[1],"timeAnimPopup":-1})", "timeAnimPopup"},
-        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[1],"timeAnimPopup":null})", "timeAnimPopup"},
+        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[]})",
+         "listEraserSize is empty"},
+        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[1],"timeAnimPopup":-1})",
+         "timeAnimPopup"},
+        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[1],"timeAnimPopup":null})",
+         "timeAnimPopup"},
     };
     for (const auto& c : cases) {
         std::string why;

@@ -8,8 +8,8 @@
 #include "engine/input/ScriptPlayer.h"
 #include "engine/paint/StrokeRecording.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "tests/app/drawing/DrawingTestSupport.h"
 #include "tests/engine/graphics/LibpngReader.h"
 
@@ -22,10 +22,12 @@ class Canvas : public drawtest::Playground {
 protected:
     // The recorded S stroke, mapped onto the canvas on screen.
     std::vector<eng::Vector2> RecordedStroke() {
-        auto frames = eng::LoadStrokeRecording(std::string(SB_SOURCE_DIR) + "/tests/fixtures/strokes/s-curve.txt");
+        auto frames = eng::LoadStrokeRecording(std::string(SB_SOURCE_DIR) +
+                                               "/tests/fixtures/strokes/s-curve.txt");
         EXPECT_TRUE(frames);
         std::vector<eng::Vector2> points;
-        for (auto f : frames.value_or(std::vector<eng::Vector2>{})) points.push_back(OnCanvas(f.x, f.y));
+        for (auto f : frames.value_or(std::vector<eng::Vector2>{}))
+            points.push_back(OnCanvas(f.x, f.y));
         return points;
     }
     bool AllPixels(const std::vector<uint8_t>& rgba, Color c) {
@@ -52,7 +54,8 @@ TEST_F(Canvas, ColourBackgroundIsAPlainTextureOfTheLayerSize) {
     EXPECT_EQ(bg->width(), 512);
     EXPECT_EQ(bg->height(), 512);
     EXPECT_TRUE(AllPixels(bg->pixels(), teal));
-    EXPECT_EQ(paint().layer(0)->settings().baseImage, bg) << "the background is the fresh layer's base image";
+    EXPECT_EQ(paint().layer(0)->settings().baseImage, bg)
+        << "the background is the fresh layer's base image";
     EXPECT_TRUE(AllPixels(Pixels(), teal));
 }
 
@@ -79,7 +82,8 @@ TEST_F(Canvas, TwoColourBackgroundsLeaveExactlyOneTextureAlive) {
 TEST_F(Canvas, ATextureBackgroundShowsThatPicture) {
     auto picture = eng::Texture::Create(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) picture->SetPixel(x, y, x < 32 ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1));
+        for (int x = 0; x < 64; ++x)
+            picture->SetPixel(x, y, x < 32 ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1));
     canvas->SetBackground(picture);
     EXPECT_EQ(shown()->width(), 512) << "stretched to the layer";
     EXPECT_EQ(shown()->GetPixel(10, 200), Color(1, 0, 0, 1));
@@ -122,7 +126,8 @@ TEST_F(Canvas, CaptureOfAnUntouchedCanvasIsThePlainBackgroundWithoutAlpha) {
     EXPECT_EQ((*png)[25], 2);
 
     std::vector<uint8_t> expected;
-    for (int i = 0; i < 512 * 512; ++i) expected.insert(expected.end(), {bg.R8(), bg.G8(), bg.B8()});
+    for (int i = 0; i < 512 * 512; ++i)
+        expected.insert(expected.end(), {bg.R8(), bg.G8(), bg.B8()});
     auto ours = eng::DecodePng(*png, eng::PixelFormat::RGB24);
     ASSERT_TRUE(ours) << ours.error;
     EXPECT_EQ(ours.pixels, expected);
@@ -169,7 +174,8 @@ TEST_F(Canvas, UndoAndRedoRestoreByteIdenticalCanvases) {
     auto blank = Pixels();
     Stroke(RecordedStroke());
     auto one = Pixels();
-    Stroke({OnCanvas(0.2f, 0.8f), OnCanvas(0.5f, 0.7f), OnCanvas(0.8f, 0.9f), OnCanvas(0.9f, 0.2f)});
+    Stroke(
+        {OnCanvas(0.2f, 0.8f), OnCanvas(0.5f, 0.7f), OnCanvas(0.8f, 0.9f), OnCanvas(0.9f, 0.2f)});
     auto two = Pixels();
     ASSERT_NE(one, two);
 
@@ -188,8 +194,8 @@ TEST_F(Canvas, UndoAndRedoRestoreByteIdenticalCanvases) {
 TEST_F(Canvas, AScriptedDragDrawsLikeTheSameMovesFedDirectly) {
     // The script player's drag: press, one linear move per frame, release.
     eng::Vector2 a = OnCanvas(0.1f, 0.1f), b = OnCanvas(0.9f, 0.6f);
-    std::string text = "drag " + std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(b.x) + " " +
-                       std::to_string(b.y) + " 12f\nwait 2f\n";
+    std::string text = "drag " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+                       std::to_string(b.x) + " " + std::to_string(b.y) + " 12f\nwait 2f\n";
     std::string error;
     auto script = eng::ParseScript(text, &error);
     ASSERT_TRUE(script) << error;
@@ -216,7 +222,8 @@ TEST_F(Canvas, AHundredAndFiftyStrokesStayUndoableWithinTheBudget) {
     auto blank = Pixels();
     for (int i = 0; i < 150; ++i) {
         float v = 0.05f + 0.9f * (i % 30) / 29.0f, u = 0.1f + 0.02f * (i / 30);
-        Stroke({OnCanvas(u, v), OnCanvas(u + 0.3f, v + 0.02f), OnCanvas(u + 0.6f, v - 0.02f), OnCanvas(u + 0.75f, v)});
+        Stroke({OnCanvas(u, v), OnCanvas(u + 0.3f, v + 0.02f), OnCanvas(u + 0.6f, v - 0.02f),
+                OnCanvas(u + 0.75f, v)});
     }
     auto& history = paint().history();
     EXPECT_EQ(history.undoCount(), 150u);
@@ -236,14 +243,16 @@ TEST_F(Canvas, AHundredAndFiftyStrokesStayUndoableWithinTheBudget) {
 TEST_F(Canvas, ButtonsFollowTheHistory) {
     auto& ur = screen->undoRedo;
     auto state = [&] {
-        return std::vector<bool>{ur.btnUndo->interactable(), ur.enableUndo->activeSelf(), ur.disableUndo->activeSelf(),
-                                 ur.btnRedo->interactable(), ur.enableRedo->activeSelf(), ur.disableRedo->activeSelf()};
+        return std::vector<bool>{ur.btnUndo->interactable(),   ur.enableUndo->activeSelf(),
+                                 ur.disableUndo->activeSelf(), ur.btnRedo->interactable(),
+                                 ur.enableRedo->activeSelf(),  ur.disableRedo->activeSelf()};
     };
     using S = std::vector<bool>;
     // Level start: both disabled, both disabled looks.
     EXPECT_EQ(state(), (S{false, false, true, false, false, true}));
     Stroke({OnCanvas(0.3f, 0.3f), OnCanvas(0.6f, 0.6f)});
-    EXPECT_EQ(state(), (S{true, true, false, false, false, true})) << "refreshed at the end of the stroke";
+    EXPECT_EQ(state(), (S{true, true, false, false, false, true}))
+        << "refreshed at the end of the stroke";
     Tap(Centre(ur.btnUndo.Get()));
     EXPECT_EQ(state(), (S{false, false, true, true, true, false}));
     Tap(Centre(ur.btnRedo.Get()));

@@ -10,9 +10,9 @@
 #include "engine/paint/PaintLayer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tween/TweenManager.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/SceneDump.h"
 #include "tests/app/drawing/DrawingTestSupport.h"
@@ -66,7 +66,8 @@ TEST_F(Tools, SetUpSelectsThePenSwatchZeroAndTheDefaultSizes) {
     EXPECT_EQ(tool->brushConfig->color, cfg.listColor[0]);
     EXPECT_EQ(tool->imgPenColor->color(), cfg.listColor[0]);
     EXPECT_FALSE(tool->chooseColorPalette->isChoose());
-    for (size_t i = 0; i < tool->m_ListChooseColorUI().size(); ++i) EXPECT_EQ(swatch(i)->color(), cfg.listColor[i]);
+    for (size_t i = 0; i < tool->m_ListChooseColorUI().size(); ++i)
+        EXPECT_EQ(swatch(i)->color(), cfg.listColor[i]);
 
     EXPECT_FALSE(Shown(penPanel()));
     EXPECT_FALSE(Shown(eraserPanel()));
@@ -196,7 +197,8 @@ TEST_F(Tools, AWhitePenDrawsItsSizesInBlack) {
         auto* shows = item->isChoose ? item->bg.Get() : item->icon.Get();
         EXPECT_EQ(shows->color(), Color::Black());
     }
-    for (auto& item : tool->listEraserSize) EXPECT_NE(item->colorOff, Color::Black()) << "eraser items keep theirs";
+    for (auto& item : tool->listEraserSize)
+        EXPECT_NE(item->colorOff, Color::Black()) << "eraser items keep theirs";
 }
 
 TEST_F(Tools, APickerColourSelectsThePaletteUntilTheNextLevel) {
@@ -208,7 +210,8 @@ TEST_F(Tools, APickerColourSelectsThePaletteUntilTheNextLevel) {
     EXPECT_FALSE(tool->chooseColorPalette->unChoose->activeSelf());
     EXPECT_EQ(tool->chooseColorPalette->chooseColor->color(), game().currentPenColor);
     for (auto* s : tool->m_ListChooseColorUI()) EXPECT_FALSE(s->choose->activeSelf());
-    EXPECT_EQ(tool->currentColorChoose(), swatch(0)) << "the group's remembered swatch is left as it was";
+    EXPECT_EQ(tool->currentColorChoose(), swatch(0))
+        << "the group's remembered swatch is left as it was";
     EXPECT_EQ(tool->brushConfig->color, game().currentPenColor);
 
     Choose(eraser());
@@ -263,9 +266,12 @@ TEST_F(Tools, EraserCursorAppearsOnlyForPressesOnTheCanvas) {
     const eng::Vector2 inside = OnCanvas(0.25f, 0.75f);
     const eng::Vector2 farRight = OnCanvas(1.6f, 0.75f);
     Step steps[] = {
-        {"press outside", [&] { eng::Input::FeedPointerMove(outside), eng::Input::FeedPointerDown(outside); }, false},
+        {"press outside",
+         [&] { eng::Input::FeedPointerMove(outside), eng::Input::FeedPointerDown(outside); },
+         false},
         {"release", [&] { eng::Input::FeedPointerUp(outside); }, false},
-        {"press inside", [&] { eng::Input::FeedPointerMove(inside), eng::Input::FeedPointerDown(inside); }, true},
+        {"press inside",
+         [&] { eng::Input::FeedPointerMove(inside), eng::Input::FeedPointerDown(inside); }, true},
         {"move out", [&] { eng::Input::FeedPointerMove(farRight); }, true},
         {"lift", [&] { eng::Input::FeedPointerUp(farRight); }, false},
     };
@@ -280,7 +286,8 @@ TEST_F(Tools, EraserCursorAppearsOnlyForPressesOnTheCanvas) {
             EXPECT_NEAR(p.y, -half.y / 2, 0.5f);
         }
         if (std::string(s.what) == "move out") {
-            EXPECT_NEAR(cursor()->localPosition().x, tool->paintSize().x / 2, 0.01f) << "clamped to the edge";
+            EXPECT_NEAR(cursor()->localPosition().x, tool->paintSize().x / 2, 0.01f)
+                << "clamped to the edge";
             EXPECT_NEAR(cursor()->localPosition().y, -tool->paintSize().y / 4, 0.5f);
         }
     }
@@ -291,7 +298,9 @@ TEST_F(Tools, NoCursorWithThePenOrWhileAPanelIsOpen) {
     EXPECT_FALSE(Shown(cursor())) << "pen";
     Choose(eraser());
     Tap(Centre(eraser()));  // opens the eraser panel
-    input.Then([p = OnCanvas(0.5f, 0.5f)] { eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p); });
+    input.Then([p = OnCanvas(0.5f, 0.5f)] {
+        eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p);
+    });
     app->Step();
     EXPECT_FALSE(Shown(cursor())) << "panel opening";
 }
@@ -300,7 +309,8 @@ TEST_F(Tools, TheCursorOutlinesWhatTheEraserRemoves) {
     // Paint the whole canvas with a wide pen, then erase one dot in the middle.
     tool->brushConfig->size = 100;
     tool->brushConfig->color = Color::Black();
-    for (float v = 0.05f; v < 1; v += 0.3f) Stroke({OnCanvas(0, v), OnCanvas(0.5f, v), OnCanvas(1, v)});
+    for (float v = 0.05f; v < 1; v += 0.3f)
+        Stroke({OnCanvas(0, v), OnCanvas(0.5f, v), OnCanvas(1, v)});
     Choose(eraser());
     const auto* layer = paint().layer(0);
     ASSERT_EQ(layer->GetPaint(256, 256).a, 1.0f);

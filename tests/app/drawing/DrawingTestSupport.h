@@ -89,8 +89,11 @@ protected:
     }
     // One stroke through the pointer: press, one position per frame, release.
     void Stroke(const std::vector<eng::Vector2>& points) {
-        input.Then([p = points.front()] { eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p); });
-        for (size_t i = 1; i < points.size(); ++i) input.Then([p = points[i]] { eng::Input::FeedPointerMove(p); });
+        input.Then([p = points.front()] {
+            eng::Input::FeedPointerMove(p), eng::Input::FeedPointerDown(p);
+        });
+        for (size_t i = 1; i < points.size(); ++i)
+            input.Then([p = points[i]] { eng::Input::FeedPointerMove(p); });
         input.Then([p = points.back()] { eng::Input::FeedPointerUp(p); });
         Play();
     }

@@ -8,8 +8,8 @@
 #include "app/drawing/ColorBoard.h"
 #include "app/ui/UIGroup.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "tests/app/drawing/DrawingTestSupport.h"
@@ -71,8 +71,8 @@ TEST_F(Picker, CellsMarksAndRotations) {
         int column, row, id;
         bool corner;
         float rotation;
-    } cases[] = {{0, 0, 0, true, 90},     {11, 9, 119, true, 270}, {11, 0, 11, true, 180},
-                 {0, 9, 108, true, 0},    {5, 4, 53, false, inner}, {0, 4, 48, false, inner},
+    } cases[] = {{0, 0, 0, true, 90},       {11, 9, 119, true, 270},  {11, 0, 11, true, 180},
+                 {0, 9, 108, true, 0},      {5, 4, 53, false, inner}, {0, 4, 48, false, inner},
                  {6, 9, 114, false, inner}, {11, 5, 71, false, inner}};
     for (auto& c : cases) {
         mark()->rectTransform()->SetRotation(inner);
@@ -96,11 +96,11 @@ TEST_F(Picker, PointsOnOrPastTheBorderBelongToTheEdgeCells) {
     struct Case {
         float x, y;  // from the board's centre
         int id;
-    } cases[] = {{W / 2, 0, 12 * 5 + 11},       // the right border: column 12 -> 11
-                 {0, H / 2, 12 * 9 + 6},        // the top border: row 10 -> 9
-                 {W / 2, H / 2, 119},           // the top-right corner point
-                 {-W / 2, -H / 2, 0},           // the bottom-left corner point
-                 {-W / 2 - 5, 0, 12 * 5 + 0},   // a hair outside on the left
+    } cases[] = {{W / 2, 0, 12 * 5 + 11},      // the right border: column 12 -> 11
+                 {0, H / 2, 12 * 9 + 6},       // the top border: row 10 -> 9
+                 {W / 2, H / 2, 119},          // the top-right corner point
+                 {-W / 2, -H / 2, 0},          // the bottom-left corner point
+                 {-W / 2 - 5, 0, 12 * 5 + 0},  // a hair outside on the left
                  {W / 2 + 40, -H / 2 - 40, 11}};
     for (auto& c : cases) {
         picker->CalculateColorChoose({c.x, c.y});
@@ -183,7 +183,8 @@ TEST_F(Picker, TheBoardPictureIsReadAtEveryCellCentre) {
     Open(false);
     for (int row = 0; row < 10; ++row)
         for (int column = 0; column < 12; ++column)
-            EXPECT_EQ(picker->ColorAt({column, row}), ColorBoard::CellColor(column, row)) << column << "," << row;
+            EXPECT_EQ(picker->ColorAt({column, row}), ColorBoard::CellColor(column, row))
+                << column << "," << row;
 }
 
 // ---- the board's colours ----
@@ -212,7 +213,8 @@ TEST(ColorBoardColours, DistinctOpaqueAndOrdered) {
     // Above it, each column darkens downwards.
     for (int column = 0; column < 12; ++column)
         for (int row = 1; row < 9; ++row)
-            EXPECT_LT(luminance(ColorBoard::CellColor(column, row)), luminance(ColorBoard::CellColor(column, row + 1)))
+            EXPECT_LT(luminance(ColorBoard::CellColor(column, row)),
+                      luminance(ColorBoard::CellColor(column, row + 1)))
                 << column << "," << row;
 }
 

@@ -23,8 +23,10 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (saved_) setenv("TZ", saved_->c_str(), 1);
-        else unsetenv("TZ");
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -35,7 +37,8 @@ private:
 TEST(DateTime, TicksFollowTheCalendarFromYearOne) {
     EXPECT_EQ(DateTime::FromParts(1, 1, 1)->Ticks(), 0);
     EXPECT_EQ(DateTime::FromParts(1970, 1, 1)->Ticks(), DateTime::UNIX_EPOCH_TICKS);
-    EXPECT_EQ(DateTime::FromParts(9999, 12, 31, 23, 59, 59, 9'999'999)->Ticks(), DateTime::MAX_TICKS);
+    EXPECT_EQ(DateTime::FromParts(9999, 12, 31, 23, 59, 59, 9'999'999)->Ticks(),
+              DateTime::MAX_TICKS);
     auto t = DateTime::FromUnixSeconds(1700000000);
     EXPECT_EQ(t.ToIso8601(), "2023-11-14T22:13:20Z");
     EXPECT_EQ(t.Year(), 2023);
@@ -94,7 +97,8 @@ TEST_F(InZone, LocalTimesCarryTheirOffset) {
     EXPECT_EQ(summer->ToIso8601(), "2024-07-01T12:00:00+02:00");
     EXPECT_EQ(winter->ToIso8601(), "2024-01-01T12:00:00+01:00");
     EXPECT_EQ(summer->ToUtc().ToIso8601(), "2024-07-01T10:00:00Z");
-    EXPECT_EQ(DateTime::FromUnixSeconds(1700000000).ToLocal().ToIso8601(), "2023-11-14T23:13:20+01:00");
+    EXPECT_EQ(DateTime::FromUnixSeconds(1700000000).ToLocal().ToIso8601(),
+              "2023-11-14T23:13:20+01:00");
 }
 
 TEST_F(InZone, AnOffsetIsReadAsTheLocalTimeOfThatInstant) {

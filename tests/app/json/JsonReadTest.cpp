@@ -111,7 +111,8 @@ TEST(JsonRead, EveryMemberKindReadsBack) {
 }
 
 TEST(JsonRead, NullForAReferenceClearsIt) {
-    auto s = kJson.FromJson<Sample>(R"({"s":null,"child":null,"shared":null,"list":null,"byLevel":null})");
+    auto s = kJson.FromJson<Sample>(
+        R"({"s":null,"child":null,"shared":null,"list":null,"byLevel":null})");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->s, std::nullopt);
     EXPECT_FALSE(s->child);
@@ -173,8 +174,11 @@ TEST(JsonRead, LenientNumbersThatLoseNothingAreAccepted) {
 }
 
 TEST(JsonRead, TextsThatAreNotARecordGiveNothing) {
-    const char* texts[] = {"", "   ", "null", "[]", "42", "\"x\"", "{", R"({"i":1} trailing)", "{'i':1}",
-                           "{\"s\":\"\xff\"}"};
+    const char* texts[] = {"",        "   ",
+                           "null",    "[]",
+                           "42",      "\"x\"",
+                           "{",       R"({"i":1} trailing)",
+                           "{'i':1}", "{\"s\":\"\xff\"}"};
     for (const char* text : texts) {
         std::string why;
         EXPECT_FALSE(kJson.FromJson<Sample>(text, &why)) << text;
@@ -191,7 +195,8 @@ TEST(JsonRead, DeepNestingIsRefusedWithoutRecursing) {
     std::string inString = "\"" + std::string(1000, '[') + "\"";
     EXPECT_EQ(kJson.FromJson<std::string>(inString), std::string(1000, '['));
     // Nesting at the limit is fine.
-    std::string ok = std::string(JsonService::kMaxDepth, '[') + std::string(JsonService::kMaxDepth, ']');
+    std::string ok =
+        std::string(JsonService::kMaxDepth, '[') + std::string(JsonService::kMaxDepth, ']');
     EXPECT_TRUE(kJson.Parse(ok));
 }
 
@@ -202,8 +207,8 @@ TEST(JsonRead, ASharedRecordIsReadIntoAFreshObject) {
     auto tree = kJson.Parse(R"({"shared":{"size":5}})");
     ASSERT_TRUE(tree);
     Qor::json::Codec<Sample>::Read(*tree, holder);
-    EXPECT_EQ(*original, (Child{"first", 1}));        // the other holder sees no change
-    EXPECT_EQ(*holder.shared, (Child{"first", 5}));   // absent members keep the old values
+    EXPECT_EQ(*original, (Child{"first", 1}));       // the other holder sees no change
+    EXPECT_EQ(*holder.shared, (Child{"first", 5}));  // absent members keep the old values
 }
 
 TEST(JsonRead, ToJObjectGivesObjectsOnly) {

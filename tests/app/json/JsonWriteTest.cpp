@@ -64,11 +64,13 @@ TEST(JsonWrite, FieldsInDeclarationOrderThenProperties) {
 TEST(JsonWrite, MissingReferencesAreNullNotOmitted) {
     References r;
     r.list = {nullptr, std::make_shared<Inner>()};
-    EXPECT_EQ(kJson.ToJson(r), R"({"text":null,"nested":null,"shared":null,"list":[null,{"value":7}]})");
+    EXPECT_EQ(kJson.ToJson(r),
+              R"({"text":null,"nested":null,"shared":null,"list":[null,{"value":7}]})");
     r.text = "";
     r.nested.emplace();
     r.shared = std::make_shared<Inner>(Inner{9});
-    EXPECT_EQ(kJson.ToJson(r), R"({"text":"","nested":{"value":7},"shared":{"value":9},"list":[null,{"value":7}]})");
+    EXPECT_EQ(kJson.ToJson(r),
+              R"({"text":"","nested":{"value":7},"shared":{"value":9},"list":[null,{"value":7}]})");
 }
 
 TEST(JsonWrite, EnumerationsAsTheirNumbers) {
@@ -109,9 +111,15 @@ TEST(JsonWrite, FloatsInShortestRoundTripForm) {
         float value;
         const char* text;
     } cases[] = {
-        {0.1f, "0.1"},           {1e-7f, "1e-07"},       {3.4028235e38f, "3.4028235e+38"},
-        {0.3f, "0.3"},           {-2.5f, "-2.5"},        {1.0f / 3.0f, "0.33333334"},
-        {16777216.0f, "16777216.0"}, {FLT_MIN, "1.1754944e-38"}, {1e-45f, "1e-45"},
+        {0.1f, "0.1"},
+        {1e-7f, "1e-07"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {0.3f, "0.3"},
+        {-2.5f, "-2.5"},
+        {1.0f / 3.0f, "0.33333334"},
+        {16777216.0f, "16777216.0"},
+        {FLT_MIN, "1.1754944e-38"},
+        {1e-45f, "1e-45"},
         {0.0f, "0.0"},
     };
     for (const auto& c : cases) {

@@ -46,8 +46,9 @@ TEST(ApiRecords, GenerateImageRequestForACatalogueLevelAndATypedPrompt) {
     typed.level = -1;
     typed.generateType = GENERATE_TYPE_LIVE;
     typed.seed = 1;
-    EXPECT_EQ(kJson.ToJson(typed), R"({"prompt":"my own idea","image":"data:image/png;base64,AAAA","level":-1,)"
-                                   R"("generateType":"live_generate","seed":1})");
+    EXPECT_EQ(kJson.ToJson(typed),
+              R"({"prompt":"my own idea","image":"data:image/png;base64,AAAA","level":-1,)"
+              R"("generateType":"live_generate","seed":1})");
     EXPECT_FALSE(kJson.FromJson<GenerateImageRequest>(R"({"prompt":"x","level":null})"));
     EXPECT_FALSE(kJson.FromJson<GenerateImageRequest>(R"({"prompt":"x","seed":"5"})"));
 }
@@ -69,7 +70,8 @@ TEST(ApiRecords, LoginResponse) {
 }
 
 TEST(ApiRecords, AnErrorAnswerWithoutDataReads) {
-    auto r = ReadExact<LoginResponse>(R"({"statusCode":"401","messenger":"bad token","data":null})");
+    auto r =
+        ReadExact<LoginResponse>(R"({"statusCode":"401","messenger":"bad token","data":null})");
     EXPECT_FALSE(r.data);
     auto empty = kJson.FromJson<LoginResponse>(R"({"statusCode":"500"})");
     ASSERT_TRUE(empty);
@@ -77,7 +79,8 @@ TEST(ApiRecords, AnErrorAnswerWithoutDataReads) {
 }
 
 TEST(ApiRecords, ExtraKeysAreIgnored) {
-    auto r = kJson.FromJson<LiveRenderConfig>(R"({"refreshRate":0.25,"is_realtime_render":2,"gpu":"fast","v":[1]})");
+    auto r = kJson.FromJson<LiveRenderConfig>(
+        R"({"refreshRate":0.25,"is_realtime_render":2,"gpu":"fast","v":[1]})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->refreshRate, 0.25f);
     EXPECT_FALSE(r->IsRealtimeRender());
@@ -91,9 +94,10 @@ TEST(ApiRecords, LevelResponseData) {
     EXPECT_EQ(r.category, (std::vector<std::string>{"animals", "home"}));
     ASSERT_TRUE(r.others);
     EXPECT_EQ(r.others->likeDescription, "1.2k likes");
-    EXPECT_EQ(kJson.ToJson(LevelResponseData{}),
-              R"({"id":0,"level":0,"prompt":null,"title":null,"description":null,"backgroundColor":null,)"
-              R"("category":[],"imageUrl":null,"others":null,"isCustomPromptLevel":false})");
+    EXPECT_EQ(
+        kJson.ToJson(LevelResponseData{}),
+        R"({"id":0,"level":0,"prompt":null,"title":null,"description":null,"backgroundColor":null,)"
+        R"("category":[],"imageUrl":null,"others":null,"isCustomPromptLevel":false})");
     // A null list reads as an empty one.
     auto nullList = kJson.FromJson<LevelResponseData>(R"({"category":null})");
     ASSERT_TRUE(nullList);
@@ -112,7 +116,8 @@ TEST(ApiRecords, ListLevelResponse) {
     EXPECT_FALSE(r.data->rows[1]);
     // One bad row spoils the whole page.
     std::string why;
-    EXPECT_FALSE(kJson.FromJson<ListLevelResponse>(R"({"data":{"rows":[{"level":1},{"level":null}]}})", &why));
+    EXPECT_FALSE(kJson.FromJson<ListLevelResponse>(
+        R"({"data":{"rows":[{"level":1},{"level":null}]}})", &why));
     EXPECT_EQ(why.substr(0, why.find(": ")), "data.rows[1].level");
 }
 
@@ -163,7 +168,8 @@ TEST(ApiRecords, LiveVideoConfigResponse) {
         R"({"recap_time":5,"max_recap_frames":30,"min_recap_frames":3}}})");
     ASSERT_TRUE(r.data && r.data->liveVideoConfig);
     EXPECT_EQ(*r.data->liveVideoConfig, (LiveVideoConfig{5, 30, 3}));
-    EXPECT_FALSE(kJson.FromJson<LiveVideoConfigResponse>(R"({"data":{"liveVideoConfig":{"recap_time":null}}})"));
+    EXPECT_FALSE(kJson.FromJson<LiveVideoConfigResponse>(
+        R"({"data":{"liveVideoConfig":{"recap_time":null}}})"));
 }
 
 TEST(LevelClone, CopiesEverythingButTheCustomFlag) {

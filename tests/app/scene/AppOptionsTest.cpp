@@ -14,8 +14,8 @@ Qor::EnvLookup Env(std::map<std::string, std::string> vars) {
 }
 
 TEST(AppOptions, ReadsEveryOptionInBothSpellings) {
-    auto p = Qor::ParseAppOptions({"--headless", "--data-dir", "/d", "--config=/c.json", "--script", "s.txt", "--widgets",
-                                   "--size", "1080x1920"},
+    auto p = Qor::ParseAppOptions({"--headless", "--data-dir", "/d", "--config=/c.json", "--script",
+                                   "s.txt", "--widgets", "--size", "1080x1920"},
                                   Env({}));
     ASSERT_EQ(p.error, "");
     EXPECT_TRUE(p.options.headless);
@@ -34,7 +34,9 @@ struct DirCase {
     std::string expected;
 };
 
-void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DirCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DataDir : public ::testing::TestWithParam<DirCase> {};
 
@@ -43,19 +45,23 @@ TEST_P(DataDir, DefaultsFollowTheDesktopConvention) {
     EXPECT_EQ(p.options.dataDir, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DataDir,
-                         ::testing::Values(DirCase{"xdg", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/sketchbloom"},
-                                           DirCase{"home", {{"HOME", "/h"}}, "/h/.local/share/sketchbloom"},
-                                           DirCase{"relative xdg ignored", {{"XDG_DATA_HOME", "rel"}, {"HOME", "/h"}},
-                                                   "/h/.local/share/sketchbloom"},
-                                           DirCase{"nothing", {}, ".sketchbloom"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataDir,
+    ::testing::Values(DirCase{"xdg", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, "/x/sketchbloom"},
+                      DirCase{"home", {{"HOME", "/h"}}, "/h/.local/share/sketchbloom"},
+                      DirCase{"relative xdg ignored",
+                              {{"XDG_DATA_HOME", "rel"}, {"HOME", "/h"}},
+                              "/h/.local/share/sketchbloom"},
+                      DirCase{"nothing", {}, ".sketchbloom"}));
 
 struct BadCase {
     std::vector<std::string> args;
     const char* message;
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.message; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.message;
+}
 
 class BadCommandLines : public ::testing::TestWithParam<BadCase> {};
 
@@ -65,7 +71,8 @@ TEST_P(BadCommandLines, SayWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLines,
-                         ::testing::Values(BadCase{{"--frobnicate"}, "unknown option '--frobnicate'"},
+                         ::testing::Values(BadCase{{"--frobnicate"},
+                                                   "unknown option '--frobnicate'"},
                                            BadCase{{"--script"}, "--script needs FILE"},
                                            BadCase{{"--data-dir="}, "--data-dir needs a value"},
                                            BadCase{{"--headless=yes"}, "--headless takes no value"},
@@ -74,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLines,
 
 TEST(AppOptions, UsageListsEveryOption) {
     std::string u = Qor::AppUsage();
-    for (auto& spec : Qor::AppOptionTable()) EXPECT_NE(u.find(spec.name), std::string::npos) << spec.name;
+    for (auto& spec : Qor::AppOptionTable())
+        EXPECT_NE(u.find(spec.name), std::string::npos) << spec.name;
     EXPECT_TRUE(Qor::ParseAppOptions({"--help"}, Env({})).options.help);
 }
 

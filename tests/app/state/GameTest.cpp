@@ -78,7 +78,8 @@ TEST(Game, IsLoginSuccessNeedsANonBlankToken) {
     struct Case {
         std::optional<std::string> token;
         bool success;
-    } cases[] = {{std::nullopt, false}, {"", false}, {" \t\n", false}, {"t", true}, {"  tok  ", true}};
+    } cases[] = {
+        {std::nullopt, false}, {"", false}, {" \t\n", false}, {"t", true}, {"  tok  ", true}};
     for (const auto& c : cases) {
         Game g;
         g.accessToken = c.token;
@@ -108,7 +109,8 @@ TEST(Game, LevelVersionAndRecentTabFollowTheUxVersion) {
 TEST(Game, TimeFinishLevelDropsTheFraction) {
     Game g;
     g.timeStartLevel = DateTime(1'000 * DateTime::TICKS_PER_SECOND, DateTimeKind::Local);
-    g.timeEndLevel = DateTime(g.timeStartLevel.Ticks() + 599'000'000, DateTimeKind::Local);  // 59.9 s
+    g.timeEndLevel =
+        DateTime(g.timeStartLevel.Ticks() + 599'000'000, DateTimeKind::Local);  // 59.9 s
     EXPECT_EQ(g.TimeFinishLevel(), 59);
     g.timeEndLevel = DateTime(g.timeStartLevel.Ticks() + 600'000'000, DateTimeKind::Local);
     EXPECT_EQ(g.TimeFinishLevel(), 60);
@@ -137,7 +139,8 @@ TEST_F(GameClock, PlayAndPreviewTimersCountWholeSeconds) {
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        game.dictListLevelDataAll[1] = {Level(0), Level(7, 1), nullptr, Level(3), Level(7, 2), Level(5)};
+        game.dictListLevelDataAll[1] = {Level(0), Level(7, 1), nullptr,
+                                        Level(3), Level(7, 2), Level(5)};
         game.dictListLevelDataAll[2] = {Level(40)};
         game.dictListLevelDataCategory[1] = {Level(8)};
     }

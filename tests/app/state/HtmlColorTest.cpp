@@ -40,7 +40,8 @@ TEST(HtmlColor, Table) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HtmlColor::Parse(c.text), c.color) << '"' << c.text << '"';
-        EXPECT_EQ(HtmlColor::TryParse(c.text).has_value(), !(c.color == eng::Color::Clear())) << c.text;
+        EXPECT_EQ(HtmlColor::TryParse(c.text).has_value(), !(c.color == eng::Color::Clear()))
+            << c.text;
     }
 }
 

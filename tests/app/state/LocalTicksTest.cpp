@@ -15,8 +15,10 @@ TEST(LocalTicks, RealClockIsLocalWallTimeSinceYearOne) {
     const time_t after = std::time(nullptr);
     std::tm local{};
     localtime_r(&before, &local);
-    const int64_t lo = DateTime::UNIX_EPOCH_TICKS + (before + local.tm_gmtoff) * LocalTicks::PER_SECOND;
-    const int64_t hi = DateTime::UNIX_EPOCH_TICKS + (after + local.tm_gmtoff + 1) * LocalTicks::PER_SECOND;
+    const int64_t lo =
+        DateTime::UNIX_EPOCH_TICKS + (before + local.tm_gmtoff) * LocalTicks::PER_SECOND;
+    const int64_t hi =
+        DateTime::UNIX_EPOCH_TICKS + (after + local.tm_gmtoff + 1) * LocalTicks::PER_SECOND;
     EXPECT_GE(ticks, lo);
     EXPECT_LT(ticks, hi);
     EXPECT_EQ(LocalTicks::NowDateTime().Kind(), Qor::DateTimeKind::Local);

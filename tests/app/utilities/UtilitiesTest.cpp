@@ -11,17 +11,17 @@
 #include "app/state/Game.h"
 #include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
+#include "app/ui/ToastGroup.h"
+#include "app/ui/ToastNotify.h"
+#include "engine/core/Application.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/PngWriter.h"
 #include "engine/platform/gallery/GallerySaver.h"
 #include "engine/platform/gallery/ShareSheet.h"
-#include "app/ui/ToastGroup.h"
-#include "app/ui/ToastNotify.h"
-#include "engine/core/Application.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 
 TextureRef Picture(int w, int h, uint8_t seed, eng::PixelFormat format = eng::PixelFormat::RGBA8) {
     auto t = eng::Texture::Create(w, h, format);
-    for (size_t i = 0; i < t->pixels().size(); ++i) t->data()[i] = static_cast<uint8_t>(i * 7 + seed);
+    for (size_t i = 0; i < t->pixels().size(); ++i)
+        t->data()[i] = static_cast<uint8_t>(i * 7 + seed);
     if (format == eng::PixelFormat::RGBA8)
         for (size_t i = 3; i < t->pixels().size(); i += 4) t->data()[i] = 255;
     return t;
@@ -39,8 +40,8 @@ TextureRef Picture(int w, int h, uint8_t seed, eng::PixelFormat format = eng::Pi
 // A gallery and a share sheet that remember what they were given and answer as told.
 class FakeGallery : public eng::GallerySaver {
 public:
-    void SaveImage(std::span<const uint8_t> png, const std::string& album, const std::string& fileName,
-                   Done done) override {
+    void SaveImage(std::span<const uint8_t> png, const std::string& album,
+                   const std::string& fileName, Done done) override {
         saved.assign(png.begin(), png.end());
         this->album = album;
         this->fileName = fileName;
@@ -85,7 +86,8 @@ protected:
     static std::vector<uint8_t> Bytes(const TextureRef& t) { return t->pixels(); }
     static TextureRef Decode(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
-        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         return eng::DecodeImage(b).ToTexture();
     }
 
@@ -112,12 +114,14 @@ TEST_F(PictureStore, PathNamesEveryType) {
                  {-1, PathType::Preview, "level_-1_Preview.png"},
                  {4, PathType::Recent, "level_4_Recent.png"},
                  {4, PathType::RecentCustomPrompt, "level_4_RecentCustomPrompt.png"}};
-    for (auto& c : cases) EXPECT_EQ(Utilities::GetImgPath(c.level, c.type), Data() + "/pictures" + c.suffix);
+    for (auto& c : cases)
+        EXPECT_EQ(Utilities::GetImgPath(c.level, c.type), Data() + "/pictures" + c.suffix);
 }
 
 TEST_F(PictureStore, RecentBecomesCustomPromptWhenTheHomeTabSaysSo) {
     game().customPromptConfig = CustomPromptConfig{.custom_prompt_logic = 0, .home_tab = 1};
-    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent), Data() + "/pictureslevel_1_RecentCustomPrompt.png");
+    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent),
+              Data() + "/pictureslevel_1_RecentCustomPrompt.png");
     EXPECT_EQ(Utilities::GetImgPath(1, PathType::Full), Data() + "/pictureslevel_1_Full.png");
     game().customPromptConfig->home_tab = 0;
     EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent), Data() + "/pictureslevel_1_Recent.png");
@@ -170,7 +174,8 @@ TEST_F(PictureStore, SavingAgainReplacesTheFiles) {
     ASSERT_TRUE(Utilities::LoadLevelData(2));
     EXPECT_EQ(Bytes(game().aiTexture), Bytes(Picture(8, 8, 9)));
     // No temporary files stay behind.
-    for (auto& e : fs::directory_iterator(Data())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    for (auto& e : fs::directory_iterator(Data()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 TEST_F(PictureStore, MissingOrBrokenFilesGiveNothing) {
@@ -236,7 +241,8 @@ TEST_F(PictureStore, ReAddingARecordKeepsItsFileAndMovesItFirst) {
     EXPECT_EQ(player().listLevelRecent[0], a);
     EXPECT_EQ(player().listLevelRecent[1], b);
     EXPECT_EQ(a->imageUrl, Data() + "/pictureslevel_1_Recent.png");
-    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 3))) << "its file is overwritten";
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 3)))
+        << "its file is overwritten";
     EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*b)), Bytes(Picture(8, 8, 2)));
 }
 
@@ -253,8 +259,9 @@ TEST_F(PictureStore, AnEqualButDifferentRecordGetsANewFile) {
 TEST_F(PictureStore, StoredPathsOutsideTheDataDirectoryAreNeverUsed) {
     fs::path outside = root / "outside.png";
     auto victim = Picture(4, 4, 5);
-    std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(eng::EncodePng(*victim).data()),
-                                                   static_cast<std::streamsize>(eng::EncodePng(*victim).size()));
+    std::ofstream(outside, std::ios::binary)
+        .write(reinterpret_cast<const char*>(eng::EncodePng(*victim).data()),
+               static_cast<std::streamsize>(eng::EncodePng(*victim).size()));
     auto before = fs::file_size(outside);
 
     auto level = Level(3);
@@ -418,7 +425,8 @@ TEST_F(PictureStore, ShareWritesTheLevelFileAndReportsTheOutcome) {
         eng::ShareStatus status;
         std::string toast;
     } cases[] = {{eng::ShareStatus::Opened, "Opening your picture"},
-                 {eng::ShareStatus::NoSheet, "Picture saved to " + (Utilities::ShareDirectory() / "12.png").string()},
+                 {eng::ShareStatus::NoSheet,
+                  "Picture saved to " + (Utilities::ShareDirectory() / "12.png").string()},
                  {eng::ShareStatus::Failed, "Share failed"}};
     for (auto& c : cases) {
         sheet->status = c.status;
@@ -459,13 +467,15 @@ TEST(GridCells, ConvertBothWays) {
     struct Case {
         int value, width;
         Vector2Int cell;
-    } cases[] = {{23, 10, {3, 2}}, {0, 12, {0, 0}}, {11, 12, {11, 0}}, {12, 12, {0, 1}},
+    } cases[] = {{23, 10, {3, 2}},   {0, 12, {0, 0}},   {11, 12, {11, 0}}, {12, 12, {0, 1}},
                  {119, 12, {11, 9}}, {108, 12, {0, 9}}, {5, 1, {0, 5}}};
     for (auto& c : cases) {
-        EXPECT_EQ(Utilities::ConvertToVector2(c.value, c.width), c.cell) << c.value << " / " << c.width;
+        EXPECT_EQ(Utilities::ConvertToVector2(c.value, c.width), c.cell)
+            << c.value << " / " << c.width;
         EXPECT_EQ(Utilities::ConvertToInt(c.cell, c.width), c.value);
     }
-    EXPECT_EQ(Utilities::ConvertToVector2(7, 0), (Vector2Int{0, 0})) << "no grid, no division by zero";
+    EXPECT_EQ(Utilities::ConvertToVector2(7, 0), (Vector2Int{0, 0}))
+        << "no grid, no division by zero";
 }
 
 TEST(LayoutHelpers, ResetZAndSetY) {

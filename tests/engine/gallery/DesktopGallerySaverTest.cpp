@@ -14,8 +14,8 @@ using gallerytest::TempHome;
 
 const std::vector<uint8_t> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3};
 
-eng::GallerySaveResult Save(eng::GallerySaver& saver, const std::vector<uint8_t>& png, const std::string& album,
-                            const std::string& name) {
+eng::GallerySaveResult Save(eng::GallerySaver& saver, const std::vector<uint8_t>& png,
+                            const std::string& album, const std::string& name) {
     eng::GallerySaveResult got;
     bool called = false;
     saver.SaveImage(png, album, name, [&](const eng::GallerySaveResult& r) {
@@ -35,7 +35,8 @@ TEST(DesktopGallerySaver, WritesIntoTheAlbumFolder) {
     EXPECT_EQ(r.path, expected.string());
     EXPECT_EQ(ReadFile(expected), std::string(kPng.begin(), kPng.end()));
     // Nothing but the picture is left in the album.
-    EXPECT_EQ(std::distance(fs::directory_iterator(expected.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(expected.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(DesktopGallerySaver, FollowsTheUserDirsSetting) {

@@ -17,7 +17,8 @@ fs::path MakeRecordingOpener(const TempHome& home, const std::string& name = "xd
     fs::path bin = home.path() / "bin";
     fs::create_directories(bin);
     fs::path script = bin / name;
-    home.Write("bin/" + name, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+    home.Write("bin/" + name,
+               "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
     ::chmod(script.c_str(), 0755);
     return script;
 }
@@ -44,8 +45,10 @@ TEST(DesktopShareSheet, HandsTheFileToTheOpenerAsOneArgument) {
     auto r = Share(sheet, (home.path() / tricky).string());
     sheet.WaitForOpeners();
     ASSERT_EQ(r.status, eng::ShareStatus::Opened) << r.error;
-    EXPECT_EQ(ReadFile(home.path() / "bin" / "args.txt"), "1\n" + (home.path() / tricky).string() + "\n");
-    for (const char* f : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(home.path() / f)) << f;
+    EXPECT_EQ(ReadFile(home.path() / "bin" / "args.txt"),
+              "1\n" + (home.path() / tricky).string() + "\n");
+    for (const char* f : {"pwned", "pwned2", "pwned3"})
+        EXPECT_FALSE(fs::exists(home.path() / f)) << f;
 }
 
 TEST(DesktopShareSheet, ARelativePathReachesTheOpenerAbsolute) {
@@ -60,7 +63,8 @@ TEST(DesktopShareSheet, ARelativePathReachesTheOpenerAbsolute) {
     sheet.WaitForOpeners();
     fs::current_path(before);
     ASSERT_EQ(r.status, eng::ShareStatus::Opened);
-    EXPECT_EQ(ReadFile(home.path() / "bin" / "args.txt"), "1\n" + (home.path() / "-rf.png").string() + "\n");
+    EXPECT_EQ(ReadFile(home.path() / "bin" / "args.txt"),
+              "1\n" + (home.path() / "-rf.png").string() + "\n");
 }
 
 TEST(DesktopShareSheet, WithoutAnOpenerTellsWhereTheFileIs) {

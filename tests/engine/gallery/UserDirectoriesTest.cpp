@@ -15,7 +15,9 @@ struct EntryCase {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UserDirsEntry : public ::testing::TestWithParam<EntryCase> {};
 
@@ -35,11 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase{"home_relative", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "/home/ann/Pictures"},
         EntryCase{"absolute", "XDG_PICTURES_DIR=\"/data/photos\"", "/data/photos"},
-        EntryCase{"localised_with_escape", "XDG_PICTURES_DIR=\"$HOME/Mes \\\"Images\\\"\"", "/home/ann/Mes \"Images\""},
+        EntryCase{"localised_with_escape", "XDG_PICTURES_DIR=\"$HOME/Mes \\\"Images\\\"\"",
+                  "/home/ann/Mes \"Images\""},
         EntryCase{"comments_and_others",
-                  "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR = \"$HOME/Bilder\"  \n",
+                  "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  "
+                  "XDG_PICTURES_DIR = \"$HOME/Bilder\"  \n",
                   "/home/ann/Bilder"},
-        EntryCase{"last_one_wins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"", "/home/ann/B"},
+        EntryCase{"last_one_wins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"",
+                  "/home/ann/B"},
         EntryCase{"missing", "XDG_MUSIC_DIR=\"$HOME/Music\"", std::nullopt},
         EntryCase{"relative_value_ignored", "XDG_PICTURES_DIR=\"Pictures\"", std::nullopt},
         EntryCase{"unquoted_ignored", "XDG_PICTURES_DIR=$HOME/Pictures", std::nullopt},

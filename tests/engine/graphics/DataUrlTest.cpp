@@ -32,7 +32,8 @@ TEST(DataUrl, PayloadIsTheTextAfterTheFirstComma) {
         {"", ""},
     };
     for (auto [url, payload] : cases) EXPECT_EQ(eng::DataUrlPayload(url), payload) << url;
-    EXPECT_EQ(eng::DecodeDataUrlPayload("data:image/png;base64,Zm9v"), (std::vector<uint8_t>{'f', 'o', 'o'}));
+    EXPECT_EQ(eng::DecodeDataUrlPayload("data:image/png;base64,Zm9v"),
+              (std::vector<uint8_t>{'f', 'o', 'o'}));
     EXPECT_FALSE(eng::DecodeDataUrlPayload("data:image/png;base64,Zm9").has_value());
 }
 
@@ -46,7 +47,8 @@ TEST(DataUrl, StrictParseAcceptsWellFormedPictures) {
         EXPECT_EQ(parsed.mediaType, "image/png");
         EXPECT_EQ(parsed.bytes, png);
     }
-    auto jpeg = eng::ParseDataUrl("data:image/jpeg;base64," + eng::Base64Encode(kJpegStart), {"image/png", "image/jpeg"});
+    auto jpeg = eng::ParseDataUrl("data:image/jpeg;base64," + eng::Base64Encode(kJpegStart),
+                                  {"image/png", "image/jpeg"});
     ASSERT_TRUE(jpeg.ok()) << jpeg.error;
     EXPECT_EQ(jpeg.mediaType, "image/jpeg");
     auto anyType = eng::ParseDataUrl("data:application/octet-stream;base64,Zm9v");
@@ -76,14 +78,17 @@ TEST(DataUrl, StrictParseRejectsWithAReason) {
         {"invalid Base64", "data:image/png;base64," + png64 + "!", "Base64"},
         {"bad padding", "data:image/png;base64,Zg=a", "Base64"},
         {"over the size bound", "data:image/png;base64," + png64, "too large"},
-        {"says PNG, is not", "data:image/png;base64," + eng::Base64Encode(std::string_view("GIF89a")), "not such a picture"},
+        {"says PNG, is not",
+         "data:image/png;base64," + eng::Base64Encode(std::string_view("GIF89a")),
+         "not such a picture"},
         {"says JPEG, is PNG", "data:image/jpeg;base64," + png64, "not such a picture"},
     };
     for (const Case& c : cases) {
         const size_t bound = std::string_view(c.why) == "over the size bound" ? 10 : 1 << 20;
         auto parsed = eng::ParseDataUrl(c.url, {"image/png", "image/jpeg"}, bound);
         EXPECT_FALSE(parsed.ok()) << c.why;
-        EXPECT_NE(parsed.error.find(c.errorMentions), std::string::npos) << c.why << ": " << parsed.error;
+        EXPECT_NE(parsed.error.find(c.errorMentions), std::string::npos)
+            << c.why << ": " << parsed.error;
         EXPECT_TRUE(parsed.bytes.empty()) << c.why;
     }
 }

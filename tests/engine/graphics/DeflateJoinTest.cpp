@@ -18,8 +18,10 @@ struct Free {
 
 std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data, int level) {
     std::unique_ptr<libdeflate_compressor, Free> c(libdeflate_alloc_compressor(level));
-    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c.get(), data.size()) + eng::deflate::kJoinSlack);
-    out.resize(libdeflate_deflate_compress(c.get(), data.data(), data.size(), out.data(), out.size()));
+    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c.get(), data.size()) +
+                             eng::deflate::kJoinSlack);
+    out.resize(
+        libdeflate_deflate_compress(c.get(), data.data(), data.size(), out.data(), out.size()));
     return out;
 }
 
@@ -27,10 +29,11 @@ std::optional<std::vector<uint8_t>> Inflate(const std::vector<uint8_t>& stream, 
     std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
     std::vector<uint8_t> out(size);
     size_t in = 0, got = 0;
-    if (libdeflate_deflate_decompress_ex(d.get(), stream.data(), stream.size(), out.data(), out.size(), &in, &got) !=
-        LIBDEFLATE_SUCCESS)
+    if (libdeflate_deflate_decompress_ex(d.get(), stream.data(), stream.size(), out.data(),
+                                         out.size(), &in, &got) != LIBDEFLATE_SUCCESS)
         return std::nullopt;
-    if (in != stream.size()) return std::nullopt;  // the whole stream, not a final block in its middle
+    if (in != stream.size())
+        return std::nullopt;  // the whole stream, not a final block in its middle
     out.resize(got);
     return out;
 }
@@ -39,22 +42,29 @@ std::optional<std::vector<uint8_t>> Inflate(const std::vector<uint8_t>& stream, 
 // text), dynamic codes (a sketch's filtered rows), many blocks (long varied data), and nothing.
 std::vector<std::pair<const char*, std::vector<uint8_t>>> Inputs() {
     std::mt19937 rng(2);
-    std::vector<uint8_t> noise(70000), text, sketch = sbtest::SketchPicture(160, 160, eng::PixelFormat::RGB24).pixels;
+    std::vector<uint8_t> noise(70000), text,
+        sketch = sbtest::SketchPicture(160, 160, eng::PixelFormat::RGB24).pixels;
     for (auto& b : noise) b = static_cast<uint8_t>(rng());
-    for (const char* s = "the quick brown fox jumps over the lazy dog; the quick brown fox jumps over the lazy dog"; *s; ++s)
+    for (const char* s =
+             "the quick brown fox jumps over the lazy dog; the quick brown fox jumps over the lazy "
+             "dog";
+         *s; ++s)
         text.push_back(static_cast<uint8_t>(*s));
     // Matches at every distance up to the 32 KiB window, the longest distance codes included.
-    std::vector<uint8_t> far(noise.begin(), noise.begin() + 40000);  // longer than the farthest distance
-    for (long d : {32768, 24578, 16386, 12290, 8194, 6146, 4098, 3074, 2050, 1538, 1026, 770, 514, 386, 258,
-                   194, 130, 98, 66, 50, 34, 26, 18, 14, 10, 8, 6, 5, 4, 3, 2, 1}) {
+    std::vector<uint8_t> far(noise.begin(),
+                             noise.begin() + 40000);  // longer than the farthest distance
+    for (long d : {32768, 24578, 16386, 12290, 8194, 6146, 4098, 3074, 2050, 1538, 1026,
+                   770,   514,   386,   258,   194,  130,  98,   66,   50,   34,   26,
+                   18,    14,    10,    8,     6,    5,    4,    3,    2,    1}) {
         const std::vector<uint8_t> copy(far.end() - d, far.end() - d + 40);
         far.insert(far.end(), copy.begin(), copy.end());
-        for (int k = 0; k < 40; ++k) far.push_back(static_cast<uint8_t>(rng()));  // keep the next copy apart
+        for (int k = 0; k < 40; ++k)
+            far.push_back(static_cast<uint8_t>(rng()));  // keep the next copy apart
     }
     std::vector<uint8_t> mixed = sketch;
     mixed.insert(mixed.end(), noise.begin(), noise.end());
-    return {{"noise", noise}, {"short text", text}, {"sketch", sketch}, {"mixed", mixed}, {"far repeats", far}, {"empty", {}},
-            {"one byte", {42}}};
+    return {{"noise", noise},     {"short text", text}, {"sketch", sketch}, {"mixed", mixed},
+            {"far repeats", far}, {"empty", {}},        {"one byte", {42}}};
 }
 
 TEST(DeflateJoin, JoinedStreamsInflateToTheConcatenation) {
@@ -75,7 +85,8 @@ TEST(DeflateJoin, JoinedStreamsInflateToTheConcatenation) {
         }
         for (size_t i = 0; i < inputs.size(); ++i) {
             for (size_t k = 0; k < inputs.size(); ++k) {
-                const auto where = testing::Message() << inputs[i].first << " + " << inputs[k].first << " at level " << level;
+                const auto where = testing::Message() << inputs[i].first << " + " << inputs[k].first
+                                                      << " at level " << level;
                 std::vector<uint8_t> joined = joinables[i];
                 joined.insert(joined.end(), streams[k].begin(), streams[k].end());
                 std::vector<uint8_t> expected = inputs[i].second;
@@ -99,15 +110,17 @@ TEST(DeflateJoin, JoinedStreamsInflateToTheConcatenation) {
 TEST(DeflateJoin, JoinsEveryStripOfPictures) {
     // Pictures cut into strips, each compressed alone and joined, as the PNG writer does; many
     // streams, so a walker that loses its place on some code shows up here.
-    const std::vector<uint8_t> pictures[] = {sbtest::SketchPicture(512, 512, eng::PixelFormat::RGB24).pixels,
-                                             sbtest::PhotoPicture(300, 300, eng::PixelFormat::RGBA8).pixels};
+    const std::vector<uint8_t> pictures[] = {
+        sbtest::SketchPicture(512, 512, eng::PixelFormat::RGB24).pixels,
+        sbtest::PhotoPicture(300, 300, eng::PixelFormat::RGBA8).pixels};
     for (const auto& data : pictures) {
         for (int level : {1, 3, 6, 9}) {
             const size_t strip = data.size() / 23 + 1;
             std::vector<uint8_t> joined;
             for (size_t at = 0; at < data.size(); at += strip) {
-                const std::vector<uint8_t> part(data.begin() + static_cast<long>(at),
-                                                data.begin() + static_cast<long>(std::min(data.size(), at + strip)));
+                const std::vector<uint8_t> part(
+                    data.begin() + static_cast<long>(at),
+                    data.begin() + static_cast<long>(std::min(data.size(), at + strip)));
                 std::vector<uint8_t> z = RawDeflate(part, level);
                 if (at + strip < data.size()) {
                     const size_t size = z.size();
@@ -136,7 +149,8 @@ TEST(DeflateJoin, WalkerFindsTheEndOrRefuses) {
     std::vector<uint8_t> trailing = stream;
     trailing.push_back(0);
     EXPECT_FALSE(eng::deflate::FindStreamEnd(trailing).has_value()) << "bytes after the end";
-    const std::vector<uint8_t> truncated(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
+    const std::vector<uint8_t> truncated(stream.begin(),
+                                         stream.begin() + static_cast<long>(stream.size() / 2));
     EXPECT_FALSE(eng::deflate::FindStreamEnd(truncated).has_value()) << "truncated";
     EXPECT_FALSE(eng::deflate::FindStreamEnd({}).has_value()) << "empty";
     const std::vector<uint8_t> reservedType = {0x07};  // final block of the reserved type 3
@@ -157,10 +171,12 @@ TEST(DeflateJoin, Adler32CombineMatchesOneChecksumOverBoth) {
     std::vector<uint8_t> data(200000);
     std::mt19937 rng(4);
     for (auto& b : data) b = static_cast<uint8_t>(rng() % 7 == 0 ? 255 : rng());
-    for (size_t split : {size_t{0}, size_t{1}, size_t{65520}, size_t{65521}, size_t{100000}, data.size()}) {
+    for (size_t split :
+         {size_t{0}, size_t{1}, size_t{65520}, size_t{65521}, size_t{100000}, data.size()}) {
         const uint32_t a = libdeflate_adler32(1, data.data(), split);
         const uint32_t b = libdeflate_adler32(1, data.data() + split, data.size() - split);
-        EXPECT_EQ(eng::deflate::Adler32Combine(a, b, data.size() - split), libdeflate_adler32(1, data.data(), data.size()))
+        EXPECT_EQ(eng::deflate::Adler32Combine(a, b, data.size() - split),
+                  libdeflate_adler32(1, data.data(), data.size()))
             << "split at " << split;
     }
 }

@@ -62,13 +62,15 @@ TEST(ImageDecoder, DecodesPngLayoutsOfOtherEncoders) {
             ASSERT_EQ(image.height, fixtures::kHeight);
             ASSERT_EQ(image.format, format);
             const int bpp = eng::BytesPerPixel(format);
-            ASSERT_EQ(image.pixels.size(), static_cast<size_t>(fixtures::kWidth * fixtures::kHeight * bpp));
+            ASSERT_EQ(image.pixels.size(),
+                      static_cast<size_t>(fixtures::kWidth * fixtures::kHeight * bpp));
             for (int y = 0; y < fixtures::kHeight; ++y)
                 for (int x = 0; x < fixtures::kWidth; ++x) {
                     const auto want = c.expected(x, y);
                     const uint8_t* got = &image.pixels[(y * fixtures::kWidth + x) * bpp];
                     for (int k = 0; k < bpp; ++k)
-                        ASSERT_EQ(got[k], want[k]) << c.file << " at " << x << "," << y << " channel " << k;
+                        ASSERT_EQ(got[k], want[k])
+                            << c.file << " at " << x << "," << y << " channel " << k;
                 }
         }
     }
@@ -96,7 +98,8 @@ TEST(ImageDecoder, DecodesJpegLayoutsOfOtherEncoders) {
                         ASSERT_EQ(got[3], 255) << file;
                     }
                 }
-            EXPECT_LT(error / (fixtures::kJpegWidth * fixtures::kJpegHeight * 3), 3.0) << file << ": mean error";
+            EXPECT_LT(error / (fixtures::kJpegWidth * fixtures::kJpegHeight * 3), 3.0)
+                << file << ": mean error";
         }
     }
 }
@@ -110,7 +113,9 @@ TEST(ImageDecoder, TextBombStopsAtTheSideChunkLimit) {
     EXPECT_FALSE(image.ok());
     EXPECT_NE(image.error.find("limits"), std::string::npos) << image.error;
     // With room for the text, the same file decodes: the limit is what refused it.
-    const auto roomy = eng::DecodePng(bytes, PixelFormat::RGBA8, {.maxChunkBytes = size_t{64} << 20, .maxSideChunkBytes = size_t{64} << 20});
+    const auto roomy =
+        eng::DecodePng(bytes, PixelFormat::RGBA8,
+                       {.maxChunkBytes = size_t{64} << 20, .maxSideChunkBytes = size_t{64} << 20});
     EXPECT_TRUE(roomy.ok()) << roomy.error;
 }
 
@@ -127,7 +132,8 @@ TEST(ImageDecoder, ToleratesAMissingEnd) {
 // --- corrupt PNGs -------------------------------------------------------------------------------
 
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
+           b[at + 3];
 }
 void SetBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
@@ -163,7 +169,8 @@ TEST(ImageDecoder, CorruptPngsFailWithAReason) {
         {"truncated in IHDR", [](auto& b) { b.resize(kIhdr + 10); }, nullptr},
         {"truncated after IHDR", [](auto& b) { b.resize(kIdat); }, nullptr},
         {"truncated in IDAT", [&](auto& b) { b.resize(kIdat + 8 + idatLength / 2); }, nullptr},
-        {"truncated before IDAT's CRC", [&](auto& b) { b.resize(kIdat + 8 + idatLength); }, nullptr},
+        {"truncated before IDAT's CRC", [&](auto& b) { b.resize(kIdat + 8 + idatLength); },
+         nullptr},
         {"IHDR CRC wrong", [](auto& b) { b[kIhdr + 8 + 13] ^= 0x55; }, nullptr},
         {"IDAT CRC wrong", [&](auto& b) { b[kIdat + 8 + idatLength] ^= 1; }, nullptr},
         {"flipped byte in IDAT", [&](auto& b) { b[kIdat + 8 + idatLength / 2] ^= 0x10; }, nullptr},
@@ -179,15 +186,23 @@ TEST(ImageDecoder, CorruptPngsFailWithAReason) {
              FixCrc(b, kIdat);
          },
          nullptr},
-        {"IDAT length beyond the file", [&](auto& b) { SetBe32(b, kIdat, static_cast<uint32_t>(idatLength + 1000)); }, nullptr},
+        {"IDAT length beyond the file",
+         [&](auto& b) { SetBe32(b, kIdat, static_cast<uint32_t>(idatLength + 1000)); }, nullptr},
         {"IDAT length over 2^31", [&](auto& b) { SetBe32(b, kIdat, 0x80000001u); }, nullptr},
-        {"width over the limit", [](auto& b) { SetBe32(b, kWidthField, 4097), FixCrc(b, kIhdr); }, "over the 4096 x 4096 limit"},
-        {"height over the limit", [](auto& b) { SetBe32(b, kHeightField, 5000), FixCrc(b, kIhdr); }, "over the 4096 x 4096 limit"},
-        {"bomb: 30000 x 30000", [](auto& b) { SetBe32(b, kWidthField, 30000), SetBe32(b, kHeightField, 30000), FixCrc(b, kIhdr); },
+        {"width over the limit", [](auto& b) { SetBe32(b, kWidthField, 4097), FixCrc(b, kIhdr); },
+         "over the 4096 x 4096 limit"},
+        {"height over the limit", [](auto& b) { SetBe32(b, kHeightField, 5000), FixCrc(b, kIhdr); },
+         "over the 4096 x 4096 limit"},
+        {"bomb: 30000 x 30000",
+         [](auto& b) {
+             SetBe32(b, kWidthField, 30000), SetBe32(b, kHeightField, 30000), FixCrc(b, kIhdr);
+         },
          "30000 x 30000"},
-        {"width 2^31", [](auto& b) { SetBe32(b, kWidthField, 0x80000000u), FixCrc(b, kIhdr); }, nullptr},
+        {"width 2^31", [](auto& b) { SetBe32(b, kWidthField, 0x80000000u), FixCrc(b, kIhdr); },
+         nullptr},
         {"width zero", [](auto& b) { SetBe32(b, kWidthField, 0), FixCrc(b, kIhdr); }, nullptr},
-        {"height larger than the data", [](auto& b) { SetBe32(b, kHeightField, 96), FixCrc(b, kIhdr); }, nullptr},
+        {"height larger than the data",
+         [](auto& b) { SetBe32(b, kHeightField, 96), FixCrc(b, kIhdr); }, nullptr},
         {"bit depth 7", [](auto& b) { b[kIhdr + 16] = 7, FixCrc(b, kIhdr); }, nullptr},
         {"colour type 5", [](auto& b) { b[kIhdr + 17] = 5, FixCrc(b, kIhdr); }, nullptr},
         {"interlace method 2", [](auto& b) { b[kIhdr + 20] = 2, FixCrc(b, kIhdr); }, nullptr},
@@ -199,7 +214,11 @@ TEST(ImageDecoder, CorruptPngsFailWithAReason) {
              FixCrc(b, kIdat);
          },
          nullptr},
-        {"no IDAT", [&](auto& b) { b.erase(b.begin() + kIdat, b.begin() + static_cast<long>(kIdat + 12 + idatLength)); }, nullptr},
+        {"no IDAT",
+         [&](auto& b) {
+             b.erase(b.begin() + kIdat, b.begin() + static_cast<long>(kIdat + 12 + idatLength));
+         },
+         nullptr},
         {"random bytes after the signature",
          [](auto& b) {
              std::mt19937 rng(3);
@@ -216,7 +235,8 @@ TEST(ImageDecoder, CorruptPngsFailWithAReason) {
             EXPECT_FALSE(image.error.empty()) << c.what;
             EXPECT_TRUE(image.pixels.empty()) << c.what;
             if (c.errorMentions) {
-                EXPECT_NE(image.error.find(c.errorMentions), std::string::npos) << c.what << ": " << image.error;
+                EXPECT_NE(image.error.find(c.errorMentions), std::string::npos)
+                    << c.what << ": " << image.error;
             }
         }
     }
@@ -245,11 +265,14 @@ TEST(ImageDecoder, RespectsCallerLimits) {
     const auto png = SamplePng();  // 64 x 48
     EXPECT_TRUE(eng::DecodePng(png, PixelFormat::RGBA8, {.maxWidth = 64, .maxHeight = 48}).ok());
     const auto narrow = eng::DecodePng(png, PixelFormat::RGBA8, {.maxWidth = 63});
-    EXPECT_NE(narrow.error.find("64 x 48, over the 63 x 4096 limit"), std::string::npos) << narrow.error;
+    EXPECT_NE(narrow.error.find("64 x 48, over the 63 x 4096 limit"), std::string::npos)
+        << narrow.error;
     EXPECT_FALSE(eng::DecodePng(png, PixelFormat::RGBA8, {.maxHeight = 47}).ok());
-    const auto jpeg = eng::EncodeJpeg(sbtest::PhotoPicture(64, 48, PixelFormat::RGB24).pixels.data(), 64, 48, PixelFormat::RGB24);
+    const auto jpeg = eng::EncodeJpeg(
+        sbtest::PhotoPicture(64, 48, PixelFormat::RGB24).pixels.data(), 64, 48, PixelFormat::RGB24);
     const auto small = eng::DecodeJpeg(jpeg, PixelFormat::RGBA8, {.maxWidth = 32});
-    EXPECT_NE(small.error.find("64 x 48, over the 32 x 4096 limit"), std::string::npos) << small.error;
+    EXPECT_NE(small.error.find("64 x 48, over the 32 x 4096 limit"), std::string::npos)
+        << small.error;
 }
 
 TEST(ImageDecoder, InflateBombInIdatStopsAtThePictureSize) {
@@ -258,7 +281,8 @@ TEST(ImageDecoder, InflateBombInIdatStopsAtThePictureSize) {
     std::vector<uint8_t> raw;
     for (int y = 0; y < 48; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), sketch.pixels.begin() + y * 192, sketch.pixels.begin() + (y + 1) * 192);
+        raw.insert(raw.end(), sketch.pixels.begin() + y * 192,
+                   sketch.pixels.begin() + (y + 1) * 192);
     }
     raw.resize(raw.size() + (size_t{48} << 20), 0);
     libdeflate_compressor* c = libdeflate_alloc_compressor(9);
@@ -311,14 +335,16 @@ TEST(ImageDecoder, CorruptJpegsFailWithAReason) {
         {"truncated in the header", [sof](auto& b) { b.resize(sof + 4); }, nullptr},
         {"truncated in the scan", [](auto& b) { b.resize(b.size() * 2 / 3); }, nullptr},
         {"end marker missing", [](auto& b) { b.resize(b.size() - 2); }, nullptr},
-        {"width over the limit", [&](auto& b) { setSize(b, 5000, 48); }, "over the 4096 x 4096 limit"},
+        {"width over the limit", [&](auto& b) { setSize(b, 5000, 48); },
+         "over the 4096 x 4096 limit"},
         {"bomb: 65000 x 65000", [&](auto& b) { setSize(b, 65000, 65000); }, "65000 x 65000"},
         {"width zero", [&](auto& b) { setSize(b, 0, 48); }, nullptr},
         {"height larger than the data", [&](auto& b) { setSize(b, 64, 480); }, nullptr},
         {"scan replaced by noise",
          [sos](auto& b) {
              std::mt19937 rng(5);
-             for (size_t i = sos + 12; i + 2 < b.size(); ++i) b[i] = static_cast<uint8_t>(rng() % 255);
+             for (size_t i = sos + 12; i + 2 < b.size(); ++i)
+                 b[i] = static_cast<uint8_t>(rng() % 255);
          },
          nullptr},
         {"component count 0", [sof](auto& b) { b[sof + 7] = 0; }, nullptr},
@@ -337,7 +363,8 @@ TEST(ImageDecoder, CorruptJpegsFailWithAReason) {
             EXPECT_FALSE(image.ok()) << c.what;
             EXPECT_TRUE(image.pixels.empty()) << c.what;
             if (c.errorMentions) {
-                EXPECT_NE(image.error.find(c.errorMentions), std::string::npos) << c.what << ": " << image.error;
+                EXPECT_NE(image.error.find(c.errorMentions), std::string::npos)
+                    << c.what << ": " << image.error;
             }
         }
     }
@@ -350,7 +377,8 @@ TEST(ImageDecoder, DamagedJpegsNeverCrash) {
     std::mt19937 rng(21);
     for (int i = 0; i < 300; ++i) {
         std::vector<uint8_t> bytes = good;
-        for (int k = 0; k < 1 + i % 4; ++k) bytes[3 + rng() % (bytes.size() - 3)] ^= static_cast<uint8_t>(1 + rng() % 255);
+        for (int k = 0; k < 1 + i % 4; ++k)
+            bytes[3 + rng() % (bytes.size() - 3)] ^= static_cast<uint8_t>(1 + rng() % 255);
         const auto image = eng::DecodeImage(bytes);
         if (image.ok()) {
             EXPECT_LE(image.width, 4096);
@@ -373,7 +401,8 @@ TEST(ImageDecoder, SniffsTheTypeFromTheBytes) {
         {{0xFF, 0xD8}, eng::ImageType::Unknown},
         {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, eng::ImageType::Unknown},
     };
-    for (const auto& [bytes, type] : cases) EXPECT_EQ(eng::SniffImageType(bytes), type) << bytes.size() << " bytes";
+    for (const auto& [bytes, type] : cases)
+        EXPECT_EQ(eng::SniffImageType(bytes), type) << bytes.size() << " bytes";
 
     const auto fromPng = eng::DecodeImage(png, PixelFormat::RGB24);
     ASSERT_TRUE(fromPng.ok()) << fromPng.error;

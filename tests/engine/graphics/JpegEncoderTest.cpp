@@ -35,7 +35,8 @@ TEST(JpegEncoder, RoundTripsCloseToTheInput) {
                           {95, eng::ChromaSubsampling::Half422, 35},
                           {30, eng::ChromaSubsampling::Quarter420, 27}};
     for (const Case& c : cases) {
-        const auto jpeg = eng::EncodeJpeg(photo.pixels.data(), 512, 512, PixelFormat::RGB24, 0, {c.quality, c.subsampling});
+        const auto jpeg = eng::EncodeJpeg(photo.pixels.data(), 512, 512, PixelFormat::RGB24, 0,
+                                          {c.quality, c.subsampling});
         ASSERT_FALSE(jpeg.empty()) << "quality " << c.quality;
         const auto decoded = eng::DecodeJpeg(jpeg, PixelFormat::RGB24);
         ASSERT_TRUE(decoded.ok()) << decoded.error;
@@ -47,28 +48,37 @@ TEST(JpegEncoder, RoundTripsCloseToTheInput) {
 
 TEST(JpegEncoder, QualityTradesSizeForFidelity) {
     const auto photo = sbtest::PhotoPicture(256, 256, PixelFormat::RGB24);
-    const auto low = eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 20});
-    const auto high = eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 95});
+    const auto low =
+        eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 20});
+    const auto high =
+        eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 95});
     EXPECT_LT(low.size() * 2, high.size());
-    const auto lowBack = eng::DecodeJpeg(low, PixelFormat::RGB24), highBack = eng::DecodeJpeg(high, PixelFormat::RGB24);
+    const auto lowBack = eng::DecodeJpeg(low, PixelFormat::RGB24),
+               highBack = eng::DecodeJpeg(high, PixelFormat::RGB24);
     EXPECT_LT(Psnr(photo.pixels, lowBack.pixels, 3), Psnr(photo.pixels, highBack.pixels, 3));
     // Out-of-range qualities are clamped, not refused.
-    EXPECT_EQ(eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 500}),
-              eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 100}));
-    EXPECT_FALSE(eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = -3}).empty());
+    EXPECT_EQ(
+        eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 500}),
+        eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = 100}));
+    EXPECT_FALSE(
+        eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24, 0, {.quality = -3})
+            .empty());
 }
 
 TEST(JpegEncoder, IgnoresAlphaAndHonoursTheStride) {
     // The same colours as RGBA (with varying alpha) and as RGB give the same file.
     const auto rgba = sbtest::SketchPicture(90, 70, PixelFormat::RGBA8);
     std::vector<uint8_t> rgb;
-    for (size_t i = 0; i < rgba.pixels.size(); i += 4) rgb.insert(rgb.end(), &rgba.pixels[i], &rgba.pixels[i] + 3);
+    for (size_t i = 0; i < rgba.pixels.size(); i += 4)
+        rgb.insert(rgb.end(), &rgba.pixels[i], &rgba.pixels[i] + 3);
     const auto fromRgba = eng::EncodeJpeg(rgba.pixels.data(), 90, 70, PixelFormat::RGBA8);
     EXPECT_EQ(fromRgba, eng::EncodeJpeg(rgb.data(), 90, 70, PixelFormat::RGB24));
     // The left 50 columns through the full row stride, against a packed copy of them.
     std::vector<uint8_t> left;
-    for (int y = 0; y < 70; ++y) left.insert(left.end(), rgb.begin() + y * 270, rgb.begin() + y * 270 + 150);
-    EXPECT_EQ(eng::EncodeJpeg(rgb.data(), 50, 70, PixelFormat::RGB24, 270), eng::EncodeJpeg(left.data(), 50, 70, PixelFormat::RGB24));
+    for (int y = 0; y < 70; ++y)
+        left.insert(left.end(), rgb.begin() + y * 270, rgb.begin() + y * 270 + 150);
+    EXPECT_EQ(eng::EncodeJpeg(rgb.data(), 50, 70, PixelFormat::RGB24, 270),
+              eng::EncodeJpeg(left.data(), 50, 70, PixelFormat::RGB24));
     auto texture = eng::Texture::FromPixels(90, 70, PixelFormat::RGBA8, rgba.pixels);
     EXPECT_EQ(eng::EncodeJpeg(*texture), fromRgba);
 }

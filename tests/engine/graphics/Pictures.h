@@ -19,11 +19,14 @@ struct Picture {
 
     int bpp() const { return eng::BytesPerPixel(format); }
     size_t stride() const { return static_cast<size_t>(width) * bpp(); }
-    uint8_t* at(int x, int y) { return pixels.data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * bpp(); }
+    uint8_t* at(int x, int y) {
+        return pixels.data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * bpp();
+    }
 };
 
 inline Picture Blank(int w, int h, eng::PixelFormat f) {
-    return Picture{w, h, f, std::vector<uint8_t>(static_cast<size_t>(w) * h * eng::BytesPerPixel(f), 0)};
+    return Picture{w, h, f,
+                   std::vector<uint8_t>(static_cast<size_t>(w) * h * eng::BytesPerPixel(f), 0)};
 }
 
 inline Picture NoisePicture(int w, int h, eng::PixelFormat f, uint32_t seed = 1) {
@@ -33,7 +36,8 @@ inline Picture NoisePicture(int w, int h, eng::PixelFormat f, uint32_t seed = 1)
     return p;
 }
 
-inline Picture FlatPicture(int w, int h, eng::PixelFormat f, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+inline Picture FlatPicture(int w, int h, eng::PixelFormat f, uint8_t r, uint8_t g, uint8_t b,
+                           uint8_t a = 255) {
     Picture p = Blank(w, h, f);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -47,7 +51,8 @@ inline Picture FlatPicture(int w, int h, eng::PixelFormat f, uint8_t r, uint8_t 
 // A white canvas with `strokes` wavy pen strokes, 3 to 18 pixels wide, with a one-pixel
 // anti-aliased edge, in random colours. An RGBA picture is a paint layer: transparent white
 // where nothing is drawn, strokes partly transparent.
-inline Picture SketchPicture(int w, int h, eng::PixelFormat f, int strokes = 30, uint32_t seed = 7) {
+inline Picture SketchPicture(int w, int h, eng::PixelFormat f, int strokes = 30,
+                             uint32_t seed = 7) {
     Picture p = FlatPicture(w, h, f, 255, 255, 255, 0);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -73,7 +78,8 @@ inline Picture SketchPicture(int w, int h, eng::PixelFormat f, int strokes = 30,
                 for (int px = x0; px <= x1; ++px) {
                     const float t = std::clamp(((px - x) * dx + (py - y) * dy) / len2, 0.0f, 1.0f);
                     const float ex = px - (x + t * dx), ey = py - (y + t * dy);
-                    const float coverage = std::clamp(radius + 0.5f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+                    const float coverage =
+                        std::clamp(radius + 0.5f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
                     if (coverage <= 0) continue;
                     const float k2 = coverage * alpha;
                     uint8_t* d = p.at(px, py);
@@ -82,7 +88,8 @@ inline Picture SketchPicture(int w, int h, eng::PixelFormat f, int strokes = 30,
                         c = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
                     };
                     mix(d[0], cr), mix(d[1], cg), mix(d[2], cb);
-                    if (p.bpp() == 4) d[3] = std::max(d[3], static_cast<uint8_t>(std::lround(255 * k2)));
+                    if (p.bpp() == 4)
+                        d[3] = std::max(d[3], static_cast<uint8_t>(std::lround(255 * k2)));
                 }
             x = nx, y = ny;
         }
@@ -98,7 +105,8 @@ inline Picture PhotoPicture(int w, int h, eng::PixelFormat f, uint32_t seed = 3)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float u = static_cast<float>(x) / w, v = static_cast<float>(y) / h;
-            const float r = 128 + 100 * std::sin(6.0f * u + 2.0f * v), g = 120 + 90 * std::cos(4.0f * v - 3.0f * u * v);
+            const float r = 128 + 100 * std::sin(6.0f * u + 2.0f * v),
+                        g = 120 + 90 * std::cos(4.0f * v - 3.0f * u * v);
             const float b = 140 + 80 * std::sin(9.0f * u * v + 1.0f);
             uint8_t* d = p.at(x, y);
             d[0] = static_cast<uint8_t>(std::clamp(r + grain(rng), 0.0f, 255.0f));

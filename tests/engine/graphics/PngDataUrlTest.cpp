@@ -28,7 +28,8 @@ TEST(PngDataUrl, CapturesACanvasAsRgbPng) {
         const auto image = eng::DecodePng(parsed.bytes, PixelFormat::RGB24);
         ASSERT_TRUE(image.ok()) << image.error;
         for (size_t i = 0; i < 512 * 512; ++i)
-            ASSERT_EQ(0, std::memcmp(&image.pixels[i * 3], &canvas.pixels[i * 4], 3)) << "pixel " << i;
+            ASSERT_EQ(0, std::memcmp(&image.pixels[i * 3], &canvas.pixels[i * 4], 3))
+                << "pixel " << i;
     }
 }
 

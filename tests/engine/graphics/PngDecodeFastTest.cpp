@@ -47,7 +47,8 @@ void PutChunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8
     b.insert(b.end(), data.begin(), data.end());
     PutBe32(b, libdeflate_crc32(0, b.data() + start, b.size() - start));
 }
-std::vector<uint8_t> Ihdr(uint32_t w, uint32_t h, uint8_t colourType, uint8_t depth = 8, uint8_t interlace = 0) {
+std::vector<uint8_t> Ihdr(uint32_t w, uint32_t h, uint8_t colourType, uint8_t depth = 8,
+                          uint8_t interlace = 0) {
     std::vector<uint8_t> d;
     PutBe32(d, w);
     PutBe32(d, h);
@@ -63,9 +64,10 @@ std::vector<uint8_t> Zlib(const std::vector<uint8_t>& raw) {
 }
 // A file: signature, IHDR, the given chunks between, the stream split into IDATs of at most
 // `split` bytes, IEND.
-std::vector<uint8_t> BuildPng(const std::vector<uint8_t>& ihdr, const std::vector<uint8_t>& stream,
-                              const std::vector<std::pair<const char*, std::vector<uint8_t>>>& between = {},
-                              size_t split = 0) {
+std::vector<uint8_t> BuildPng(
+    const std::vector<uint8_t>& ihdr, const std::vector<uint8_t>& stream,
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>>& between = {},
+    size_t split = 0) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(b, "IHDR", ihdr);
     for (const auto& [type, data] : between) PutChunk(b, type, data);
@@ -73,7 +75,9 @@ std::vector<uint8_t> BuildPng(const std::vector<uint8_t>& ihdr, const std::vecto
     size_t at = 0;
     do {
         const size_t n = std::min(split, stream.size() - at);
-        PutChunk(b, "IDAT", std::vector<uint8_t>(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n)));
+        PutChunk(b, "IDAT",
+                 std::vector<uint8_t>(stream.begin() + static_cast<long>(at),
+                                      stream.begin() + static_cast<long>(at + n)));
         at += n;
     } while (at < stream.size());
     PutChunk(b, "IEND", {});
@@ -100,26 +104,36 @@ TEST(PngDecodeFast, GivesTheGeneralDecodersPixelsForOurFiles) {
     std::vector<Source> sources;
     for (PixelFormat f : {PixelFormat::RGB24, PixelFormat::RGBA8}) {
         const bool rgb = f == PixelFormat::RGB24;
-        sources.push_back({rgb ? "sketch RGB 64x48" : "sketch RGBA 64x48", sbtest::SketchPicture(64, 48, f, 6)});
-        sources.push_back({rgb ? "photo RGB 37x23" : "photo RGBA 37x23", sbtest::PhotoPicture(37, 23, f)});
+        sources.push_back(
+            {rgb ? "sketch RGB 64x48" : "sketch RGBA 64x48", sbtest::SketchPicture(64, 48, f, 6)});
+        sources.push_back(
+            {rgb ? "photo RGB 37x23" : "photo RGBA 37x23", sbtest::PhotoPicture(37, 23, f)});
         // Noise reaches every byte value and every Paeth branch, and gives alpha its own values.
-        sources.push_back({rgb ? "noise RGB 33x17" : "noise RGBA 33x17", sbtest::NoisePicture(33, 17, f, 4)});
-        sources.push_back({rgb ? "noise RGB 1x1" : "noise RGBA 1x1", sbtest::NoisePicture(1, 1, f, 5)});
-        sources.push_back({rgb ? "noise RGB 1x9" : "noise RGBA 1x9", sbtest::NoisePicture(1, 9, f, 6)});
-        sources.push_back({rgb ? "noise RGB 13x1" : "noise RGBA 13x1", sbtest::NoisePicture(13, 1, f, 7)});
+        sources.push_back(
+            {rgb ? "noise RGB 33x17" : "noise RGBA 33x17", sbtest::NoisePicture(33, 17, f, 4)});
+        sources.push_back(
+            {rgb ? "noise RGB 1x1" : "noise RGBA 1x1", sbtest::NoisePicture(1, 1, f, 5)});
+        sources.push_back(
+            {rgb ? "noise RGB 1x9" : "noise RGBA 1x9", sbtest::NoisePicture(1, 9, f, 6)});
+        sources.push_back(
+            {rgb ? "noise RGB 13x1" : "noise RGBA 13x1", sbtest::NoisePicture(13, 1, f, 7)});
     }
-    const PngFilterChoice filters[] = {PngFilterChoice::Adaptive, PngFilterChoice::None, PngFilterChoice::Sub,
-                                       PngFilterChoice::Up,       PngFilterChoice::Average, PngFilterChoice::Paeth};
+    const PngFilterChoice filters[] = {PngFilterChoice::Adaptive, PngFilterChoice::None,
+                                       PngFilterChoice::Sub,      PngFilterChoice::Up,
+                                       PngFilterChoice::Average,  PngFilterChoice::Paeth};
     for (const Source& s : sources)
         for (PngFilterChoice filter : filters) {
             const sbtest::Picture& p = s.picture;
-            const auto png = eng::EncodePng(p.pixels.data(), p.width, p.height, p.format, 0, {.filter = filter});
+            const auto png =
+                eng::EncodePng(p.pixels.data(), p.width, p.height, p.format, 0, {.filter = filter});
             ASSERT_FALSE(png.empty()) << s.what;
             for (PixelFormat out : {PixelFormat::RGBA8, PixelFormat::RGB24}) {
-                const std::string where = std::string(s.what) + ", filter " + std::to_string(static_cast<int>(filter)) +
+                const std::string where = std::string(s.what) + ", filter " +
+                                          std::to_string(static_cast<int>(filter)) +
                                           (out == PixelFormat::RGBA8 ? ", to RGBA8" : ", to RGB24");
                 const auto fast = Fast(png, out);
-                ASSERT_TRUE(fast.has_value()) << where << ": the fast path did not take our own file";
+                ASSERT_TRUE(fast.has_value())
+                    << where << ": the fast path did not take our own file";
                 ASSERT_TRUE(fast->ok()) << where << ": " << fast->error;
                 const auto general = eng::DecodePngGeneral(png, out);
                 ASSERT_TRUE(general.ok()) << where << ": " << general.error;
@@ -162,7 +176,8 @@ TEST(PngDecodeFast, DamagedImageDataFailsCleanly) {
     const auto p = sbtest::SketchPicture(40, 30, PixelFormat::RGB24, 5);
     const std::vector<uint8_t> raw = RawRows(p);
     const std::vector<uint8_t> stream = Zlib(raw);
-    auto withRaw = [](std::vector<uint8_t> r, const std::function<void(std::vector<uint8_t>&)>& edit) {
+    auto withRaw = [](std::vector<uint8_t> r,
+                      const std::function<void(std::vector<uint8_t>&)>& edit) {
         edit(r);
         return Zlib(r);
     };
@@ -172,19 +187,45 @@ TEST(PngDecodeFast, DamagedImageDataFailsCleanly) {
         const char* errorMentions;
     };
     const Case cases[] = {
-        {"stream cut in half", std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), nullptr},
-        {"stream without its Adler-32", std::vector<uint8_t>(stream.begin(), stream.end() - 4), nullptr},
-        {"Adler-32 wrong", [&] { auto s = stream; s.back() ^= 0x01; return s; }(), nullptr},
-        {"byte flipped inside the stream", [&] { auto s = stream; s[s.size() / 2] ^= 0x40; return s; }(), nullptr},
-        {"zlib header wrong", [&] { auto s = stream; s[0] = 0x79; return s; }(), nullptr},
+        {"stream cut in half",
+         std::vector<uint8_t>(stream.begin(),
+                              stream.begin() + static_cast<long>(stream.size() / 2)),
+         nullptr},
+        {"stream without its Adler-32", std::vector<uint8_t>(stream.begin(), stream.end() - 4),
+         nullptr},
+        {"Adler-32 wrong",
+         [&] {
+             auto s = stream;
+             s.back() ^= 0x01;
+             return s;
+         }(),
+         nullptr},
+        {"byte flipped inside the stream",
+         [&] {
+             auto s = stream;
+             s[s.size() / 2] ^= 0x40;
+             return s;
+         }(),
+         nullptr},
+        {"zlib header wrong",
+         [&] {
+             auto s = stream;
+             s[0] = 0x79;
+             return s;
+         }(),
+         nullptr},
         {"empty stream", {}, nullptr},
         {"inflates one byte short", withRaw(raw, [](auto& r) { r.pop_back(); }), "ends before"},
-        {"inflates a row short", withRaw(raw, [&](auto& r) { r.resize(r.size() - p.stride() - 1); }), "ends before"},
+        {"inflates a row short",
+         withRaw(raw, [&](auto& r) { r.resize(r.size() - p.stride() - 1); }), "ends before"},
         {"inflates one byte long", withRaw(raw, [](auto& r) { r.push_back(0); }), "more than"},
-        {"inflates a megabyte long", withRaw(raw, [](auto& r) { r.resize(r.size() + (size_t{1} << 20)); }), "more than"},
-        {"filter type 5 in the first row", withRaw(raw, [](auto& r) { r[0] = 5; }), "row 0 has an unknown filter type 5"},
+        {"inflates a megabyte long",
+         withRaw(raw, [](auto& r) { r.resize(r.size() + (size_t{1} << 20)); }), "more than"},
+        {"filter type 5 in the first row", withRaw(raw, [](auto& r) { r[0] = 5; }),
+         "row 0 has an unknown filter type 5"},
         {"filter type 255 in the last row",
-         withRaw(raw, [&](auto& r) { r[r.size() - p.stride() - 1] = 255; }), "row 29 has an unknown filter type 255"},
+         withRaw(raw, [&](auto& r) { r[r.size() - p.stride() - 1] = 255; }),
+         "row 29 has an unknown filter type 255"},
     };
     for (const Case& c : cases) {
         const auto png = BuildPng(Ihdr(40, 30, 2), c.stream);
@@ -196,7 +237,8 @@ TEST(PngDecodeFast, DamagedImageDataFailsCleanly) {
             EXPECT_TRUE(fast->pixels.empty()) << c.what;
             EXPECT_EQ(fast->width, 0) << c.what;
             if (c.errorMentions) {
-                EXPECT_NE(fast->error.find(c.errorMentions), std::string::npos) << c.what << ": " << fast->error;
+                EXPECT_NE(fast->error.find(c.errorMentions), std::string::npos)
+                    << c.what << ": " << fast->error;
             }
             const auto image = eng::DecodePng(png, out);
             EXPECT_FALSE(image.ok()) << c.what;
@@ -227,7 +269,9 @@ TEST(PngDecodeFast, LeavesOtherLayoutsToTheGeneralDecoder) {
         {"RGB 16-bit", fixtures::ReadFixture("rgb16.png")},
         {"RGBA interlaced", fixtures::ReadFixture("rgba_interlaced.png")},
         // A transparent colour: RGBA8 output must honour it.
-        {"RGB with tRNS", BuildPng(Ihdr(8, 6, 2), stream, {{"tRNS", {0, rgb.pixels[0], 0, rgb.pixels[1], 0, rgb.pixels[2]}}})},
+        {"RGB with tRNS",
+         BuildPng(Ihdr(8, 6, 2), stream,
+                  {{"tRNS", {0, rgb.pixels[0], 0, rgb.pixels[1], 0, rgb.pixels[2]}}})},
         {"RGB with gAMA", BuildPng(Ihdr(8, 6, 2), stream, {{"gAMA", {0, 0, 0xB1, 0x8F}}})},
         {"RGB with a text chunk", BuildPng(Ihdr(8, 6, 2), stream, {{"tEXt", {'a', 0, 'b'}}})},
         {"IHDR CRC wrong", badHeaderCrc},
@@ -236,7 +280,8 @@ TEST(PngDecodeFast, LeavesOtherLayoutsToTheGeneralDecoder) {
         ASSERT_FALSE(c.png.empty()) << c.what;
         for (PixelFormat out : {PixelFormat::RGBA8, PixelFormat::RGB24}) {
             EXPECT_FALSE(Fast(c.png, out).has_value()) << c.what;
-            const auto image = eng::DecodePng(c.png, out), general = eng::DecodePngGeneral(c.png, out);
+            const auto image = eng::DecodePng(c.png, out),
+                       general = eng::DecodePngGeneral(c.png, out);
             EXPECT_EQ(image.ok(), general.ok()) << c.what;
             EXPECT_EQ(image.error, general.error) << c.what;
             EXPECT_EQ(image.pixels, general.pixels) << c.what;
@@ -251,7 +296,8 @@ TEST(PngDecodeFast, LeavesOtherLayoutsToTheGeneralDecoder) {
     const auto png = BuildPng(Ihdr(8, 6, 2), stream);
     EXPECT_FALSE(Fast(png, PixelFormat::RGBA8, {.maxWidth = 7}).has_value());
     const auto narrow = eng::DecodePng(png, PixelFormat::RGBA8, {.maxWidth = 7});
-    EXPECT_NE(narrow.error.find("8 x 6, over the 7 x 4096 limit"), std::string::npos) << narrow.error;
+    EXPECT_NE(narrow.error.find("8 x 6, over the 7 x 4096 limit"), std::string::npos)
+        << narrow.error;
     EXPECT_TRUE(Fast(png, PixelFormat::RGBA8, {.maxWidth = 8, .maxHeight = 6}).has_value());
 }
 

@@ -10,8 +10,8 @@ namespace {
 using eng::png::FilterType;
 
 // The row a decoder rebuilds from filtered bytes, written from the format's definition.
-std::vector<uint8_t> Unfilter(FilterType type, const std::vector<uint8_t>& filtered, const std::vector<uint8_t>& prev,
-                              int bpp) {
+std::vector<uint8_t> Unfilter(FilterType type, const std::vector<uint8_t>& filtered,
+                              const std::vector<uint8_t>& prev, int bpp) {
     std::vector<uint8_t> row(filtered.size());
     for (size_t i = 0; i < row.size(); ++i) {
         const int a = i >= static_cast<size_t>(bpp) ? row[i - bpp] : 0, b = prev[i];
@@ -21,7 +21,8 @@ std::vector<uint8_t> Unfilter(FilterType type, const std::vector<uint8_t>& filte
         if (type == FilterType::Up) pred = b;
         if (type == FilterType::Average) pred = (a + b) / 2;
         if (type == FilterType::Paeth) {
-            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                      pc = std::abs(p - c);
             pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
         }
         row[i] = static_cast<uint8_t>(filtered[i] + pred);
@@ -37,7 +38,8 @@ uint64_t Score(const std::vector<uint8_t>& v) {
 
 TEST(PngFilter, VectorAndScalarFiltersAgreeAndInvert) {
     std::mt19937 rng(5);
-    const FilterType types[] = {FilterType::None, FilterType::Sub, FilterType::Up, FilterType::Average, FilterType::Paeth};
+    const FilterType types[] = {FilterType::None, FilterType::Sub, FilterType::Up,
+                                FilterType::Average, FilterType::Paeth};
     for (int bpp : {3, 4}) {
         // Lengths around the 16-byte vector width and its tail; extreme values stress Paeth's ties.
         for (size_t pixels : {1, 2, 5, 6, 11, 16, 33, 100}) {
@@ -49,9 +51,12 @@ TEST(PngFilter, VectorAndScalarFiltersAgreeAndInvert) {
             }
             for (FilterType t : types) {
                 std::vector<uint8_t> fast(n), slow(n);
-                const uint64_t fastScore = eng::png::ApplyFilter(t, cur.data(), prev.data(), n, bpp, fast.data());
-                const uint64_t slowScore = eng::png::ApplyFilterScalar(t, cur.data(), prev.data(), n, bpp, slow.data());
-                const auto where = testing::Message() << "filter " << int(t) << ", bpp " << bpp << ", n " << n;
+                const uint64_t fastScore =
+                    eng::png::ApplyFilter(t, cur.data(), prev.data(), n, bpp, fast.data());
+                const uint64_t slowScore =
+                    eng::png::ApplyFilterScalar(t, cur.data(), prev.data(), n, bpp, slow.data());
+                const auto where = testing::Message()
+                                   << "filter " << int(t) << ", bpp " << bpp << ", n " << n;
                 EXPECT_EQ(fast, slow) << where;
                 EXPECT_EQ(fastScore, slowScore) << where;
                 EXPECT_EQ(fastScore, Score(fast)) << where;
@@ -92,15 +97,18 @@ TEST(PngFilter, AdaptiveKeepsRunsAndOtherwiseTakesTheSmallestScore) {
         if (changes * 2 >= cur.size()) cases.push_back({"random", cur, prev, std::nullopt});
     }
     ASSERT_GT(cases.size(), 30u);
-    const FilterType order[] = {FilterType::None, FilterType::Sub, FilterType::Up, FilterType::Paeth};
+    const FilterType order[] = {FilterType::None, FilterType::Sub, FilterType::Up,
+                                FilterType::Paeth};
     for (const Case& c : cases) {
         const size_t n = c.cur.size();
         std::vector<uint8_t> out(n + 1), scratch(2 * n), tmp(n);
-        const FilterType chosen = eng::png::FilterRowAdaptive(c.cur.data(), c.prev.data(), n, 3, out.data(), scratch.data());
+        const FilterType chosen = eng::png::FilterRowAdaptive(c.cur.data(), c.prev.data(), n, 3,
+                                                              out.data(), scratch.data());
         FilterType best = FilterType::None;  // the first candidate with the smallest score
         uint64_t bestScore = UINT64_MAX;
         for (FilterType t : order) {
-            const uint64_t score = eng::png::ApplyFilterScalar(t, c.cur.data(), c.prev.data(), n, 3, tmp.data());
+            const uint64_t score =
+                eng::png::ApplyFilterScalar(t, c.cur.data(), c.prev.data(), n, 3, tmp.data());
             if (score < bestScore) best = t, bestScore = score;
         }
         EXPECT_EQ(chosen, c.expected.value_or(best)) << c.what;

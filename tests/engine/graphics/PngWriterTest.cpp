@@ -20,7 +20,8 @@ std::vector<uint8_t> Expected(const Picture& p, eng::PngAlpha alpha) {
     if (p.format == PixelFormat::RGB24 || alpha == eng::PngAlpha::Keep) return p.pixels;
     std::vector<uint8_t> rgb;
     rgb.reserve(p.pixels.size() / 4 * 3);
-    for (size_t i = 0; i < p.pixels.size(); i += 4) rgb.insert(rgb.end(), &p.pixels[i], &p.pixels[i] + 3);
+    for (size_t i = 0; i < p.pixels.size(); i += 4)
+        rgb.insert(rgb.end(), &p.pixels[i], &p.pixels[i] + 3);
     return rgb;
 }
 
@@ -30,18 +31,21 @@ struct RoundTripCase {
     eng::PngOptions options;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PngRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(PngRoundTrip, BothDecodersReturnThePixels) {
     const RoundTripCase& c = GetParam();
     const Picture picture = c.make();
-    const std::vector<uint8_t> png =
-        eng::EncodePng(picture.pixels.data(), picture.width, picture.height, picture.format, 0, c.options);
+    const std::vector<uint8_t> png = eng::EncodePng(picture.pixels.data(), picture.width,
+                                                    picture.height, picture.format, 0, c.options);
     ASSERT_FALSE(png.empty());
     const std::vector<uint8_t> expected = Expected(picture, c.options.alpha);
-    const bool rgba = expected.size() == picture.pixels.size() && picture.format == PixelFormat::RGBA8;
+    const bool rgba =
+        expected.size() == picture.pixels.size() && picture.format == PixelFormat::RGBA8;
 
     const eng::DecodeLimits wide{.maxWidth = 1 << 15};
     const auto spng = eng::DecodePng(png, rgba ? PixelFormat::RGBA8 : PixelFormat::RGB24, wide);
@@ -58,8 +62,9 @@ TEST_P(PngRoundTrip, BothDecodersReturnThePixels) {
     EXPECT_TRUE(libpng.pixels == expected) << "libpng decoded different pixels";
 }
 
-eng::PngOptions With(eng::PngFilterChoice filter, eng::PngThreading threading = eng::PngThreading::Serial,
-                     int level = 1, eng::PngAlpha alpha = eng::PngAlpha::Keep) {
+eng::PngOptions With(eng::PngFilterChoice filter,
+                     eng::PngThreading threading = eng::PngThreading::Serial, int level = 1,
+                     eng::PngAlpha alpha = eng::PngAlpha::Keep) {
     eng::PngOptions o;
     o.filter = filter;
     o.threading = threading;
@@ -79,35 +84,53 @@ std::vector<RoundTripCase> RoundTripCases() {
         {"OneColumnNoise", [=] { return sbtest::NoisePicture(1, 97, rgba); }, With(F::Adaptive)},
         {"OddSizeNoiseRgb", [=] { return sbtest::NoisePicture(37, 29, rgb); }, With(F::Adaptive)},
         {"OddSizeNoiseRgba", [=] { return sbtest::NoisePicture(33, 17, rgba); }, With(F::Adaptive)},
-        {"FlatWhite", [=] { return sbtest::FlatPicture(512, 512, rgb, 255, 255, 255); }, With(F::Adaptive)},
-        {"FlatTranslucent", [=] { return sbtest::FlatPicture(64, 40, rgba, 10, 200, 30, 77); }, With(F::Adaptive)},
+        {"FlatWhite", [=] { return sbtest::FlatPicture(512, 512, rgb, 255, 255, 255); },
+         With(F::Adaptive)},
+        {"FlatTranslucent", [=] { return sbtest::FlatPicture(64, 40, rgba, 10, 200, 30, 77); },
+         With(F::Adaptive)},
         {"SketchRgb", [=] { return sbtest::SketchPicture(512, 512, rgb); }, With(F::Adaptive)},
         {"SketchRgba", [=] { return sbtest::SketchPicture(203, 157, rgba); }, With(F::Adaptive)},
         {"SketchRgbaDropAlpha", [=] { return sbtest::SketchPicture(203, 157, rgba); },
          With(F::Adaptive, T::Serial, 1, eng::PngAlpha::Drop)},
         {"PhotoRgb", [=] { return sbtest::PhotoPicture(129, 131, rgb); }, With(F::Adaptive)},
-        {"Stored", [=] { return sbtest::SketchPicture(99, 61, rgb); }, With(F::Adaptive, T::Serial, 0)},
-        {"Level6", [=] { return sbtest::SketchPicture(99, 61, rgba); }, With(F::Adaptive, T::Serial, 6)},
-        {"Level12", [=] { return sbtest::PhotoPicture(99, 61, rgb); }, With(F::Adaptive, T::Serial, 12)},
+        {"Stored", [=] { return sbtest::SketchPicture(99, 61, rgb); },
+         With(F::Adaptive, T::Serial, 0)},
+        {"Level6", [=] { return sbtest::SketchPicture(99, 61, rgba); },
+         With(F::Adaptive, T::Serial, 6)},
+        {"Level12", [=] { return sbtest::PhotoPicture(99, 61, rgb); },
+         With(F::Adaptive, T::Serial, 12)},
         // Strips in parallel: big enough for several strips, in every kind of content.
-        {"ParallelSketch", [=] { return sbtest::SketchPicture(512, 512, rgb); }, With(F::Adaptive, T::JobPool)},
-        {"ParallelNoise", [=] { return sbtest::NoisePicture(300, 290, rgba); }, With(F::Adaptive, T::JobPool)},
-        {"ParallelPhoto", [=] { return sbtest::PhotoPicture(257, 400, rgb); }, With(F::Adaptive, T::JobPool)},
-        {"ParallelFlat", [=] { return sbtest::FlatPicture(640, 480, rgb, 0, 0, 0); }, With(F::Adaptive, T::JobPool)},
-        {"ParallelStored", [=] { return sbtest::PhotoPicture(200, 300, rgb); }, With(F::Adaptive, T::JobPool, 0)},
-        {"ParallelLevel9", [=] { return sbtest::SketchPicture(200, 300, rgba); }, With(F::Adaptive, T::JobPool, 9)},
+        {"ParallelSketch", [=] { return sbtest::SketchPicture(512, 512, rgb); },
+         With(F::Adaptive, T::JobPool)},
+        {"ParallelNoise", [=] { return sbtest::NoisePicture(300, 290, rgba); },
+         With(F::Adaptive, T::JobPool)},
+        {"ParallelPhoto", [=] { return sbtest::PhotoPicture(257, 400, rgb); },
+         With(F::Adaptive, T::JobPool)},
+        {"ParallelFlat", [=] { return sbtest::FlatPicture(640, 480, rgb, 0, 0, 0); },
+         With(F::Adaptive, T::JobPool)},
+        {"ParallelStored", [=] { return sbtest::PhotoPicture(200, 300, rgb); },
+         With(F::Adaptive, T::JobPool, 0)},
+        {"ParallelLevel9", [=] { return sbtest::SketchPicture(200, 300, rgba); },
+         With(F::Adaptive, T::JobPool, 9)},
         {"ParallelDropAlpha", [=] { return sbtest::SketchPicture(512, 512, rgba); },
          With(F::Adaptive, T::JobPool, 1, eng::PngAlpha::Drop)},
-        {"ParallelOneRowPerStrip", [=] { return sbtest::NoisePicture(20000, 6, rgb); }, With(F::Adaptive, T::JobPool)},
+        {"ParallelOneRowPerStrip", [=] { return sbtest::NoisePicture(20000, 6, rgb); },
+         With(F::Adaptive, T::JobPool)},
     };
     // Every filter forced on every row, where their predictions differ most.
-    const std::pair<const char*, F> filters[] = {
-        {"None", F::None}, {"Sub", F::Sub}, {"Up", F::Up}, {"Average", F::Average}, {"Paeth", F::Paeth}};
+    const std::pair<const char*, F> filters[] = {{"None", F::None},
+                                                 {"Sub", F::Sub},
+                                                 {"Up", F::Up},
+                                                 {"Average", F::Average},
+                                                 {"Paeth", F::Paeth}};
     for (auto [name, f] : filters) {
-        cases.push_back({std::string("Forced") + name + "Noise", [=] { return sbtest::NoisePicture(45, 23, rgba); }, With(f)});
-        cases.push_back({std::string("Forced") + name + "Photo", [=] { return sbtest::PhotoPicture(70, 41, rgb); }, With(f)});
+        cases.push_back({std::string("Forced") + name + "Noise",
+                         [=] { return sbtest::NoisePicture(45, 23, rgba); }, With(f)});
+        cases.push_back({std::string("Forced") + name + "Photo",
+                         [=] { return sbtest::PhotoPicture(70, 41, rgb); }, With(f)});
         cases.push_back({std::string("Forced") + name + "Parallel",
-                         [=] { return sbtest::SketchPicture(300, 300, rgb); }, With(f, T::JobPool)});
+                         [=] { return sbtest::SketchPicture(300, 300, rgb); },
+                         With(f, T::JobPool)});
     }
     return cases;
 }
@@ -120,11 +143,13 @@ TEST(PngWriter, ParallelAndSerialGiveTheSamePixels) {
     eng::PngOptions parallel;
     parallel.threading = eng::PngThreading::JobPool;
     const auto serialPng = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24);
-    const auto parallelPng = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, parallel);
+    const auto parallelPng =
+        eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, parallel);
     // Strips restart the compressor's window, so equal bytes would mean the strips fell back to
     // one serial stream.
     EXPECT_NE(serialPng, parallelPng);
-    const auto a = eng::DecodePng(serialPng, PixelFormat::RGB24), b = eng::DecodePng(parallelPng, PixelFormat::RGB24);
+    const auto a = eng::DecodePng(serialPng, PixelFormat::RGB24),
+               b = eng::DecodePng(parallelPng, PixelFormat::RGB24);
     ASSERT_TRUE(a.ok() && b.ok()) << a.error << b.error;
     EXPECT_TRUE(a.pixels == b.pixels);
     EXPECT_TRUE(a.pixels == sketch.pixels);
@@ -137,7 +162,9 @@ TEST(PngWriter, ReadsRowsThroughAStride) {
     const auto decoded = eng::DecodePng(png);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     for (int y = 0; y < 7; ++y)
-        EXPECT_EQ(0, std::memcmp(decoded.pixels.data() + y * 24, big.pixels.data() + y * big.stride(), 24)) << "row " << y;
+        EXPECT_EQ(0, std::memcmp(decoded.pixels.data() + y * 24,
+                                 big.pixels.data() + y * big.stride(), 24))
+            << "row " << y;
 }
 
 TEST(PngWriter, WritesATextureAsItIs) {
@@ -153,8 +180,10 @@ TEST(PngWriter, RefusesWhatItCannotWrite) {
     EXPECT_TRUE(eng::EncodePng(nullptr, 4, 4, PixelFormat::RGB24).empty());
     EXPECT_TRUE(eng::EncodePng(p.pixels.data(), 0, 4, PixelFormat::RGB24).empty());
     EXPECT_TRUE(eng::EncodePng(p.pixels.data(), 4, -1, PixelFormat::RGB24).empty());
-    EXPECT_TRUE(eng::EncodePng(p.pixels.data(), eng::kPngMaxDimension + 1, 1, PixelFormat::RGB24).empty());
-    EXPECT_TRUE(eng::EncodePng(p.pixels.data(), 4, 4, PixelFormat::RGB24, 11).empty()) << "stride shorter than a row";
+    EXPECT_TRUE(
+        eng::EncodePng(p.pixels.data(), eng::kPngMaxDimension + 1, 1, PixelFormat::RGB24).empty());
+    EXPECT_TRUE(eng::EncodePng(p.pixels.data(), 4, 4, PixelFormat::RGB24, 11).empty())
+        << "stride shorter than a row";
     auto destroyed = eng::Texture::Create(4, 4);
     destroyed->Destroy();
     EXPECT_TRUE(eng::EncodePng(*destroyed).empty());

@@ -24,7 +24,9 @@ struct ParseCase {
     const char* error;  // null: parses
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.line;
+}
 
 class ScriptParsing : public ::testing::TestWithParam<ParseCase> {};
 
@@ -41,17 +43,19 @@ TEST_P(ScriptParsing, AcceptsTheFormatAndNamesTheBadLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptParsing,
-                         ::testing::Values(ParseCase{"wait 0.5", nullptr}, ParseCase{"wait 30f", nullptr},
-                                           ParseCase{"frames 3", nullptr}, ParseCase{"tap 540 960", nullptr},
-                                           ParseCase{"drag 1 2 3 4 0.25", nullptr}, ParseCase{"key escape", nullptr},
-                                           ParseCase{"key back 0.5", nullptr}, ParseCase{"type Hello world", nullptr},
-                                           ParseCase{"screenshot /tmp/a b.png", nullptr}, ParseCase{"dump out.json", nullptr},
-                                           ParseCase{"quit", nullptr}, ParseCase{"wait", "wait takes"},
-                                           ParseCase{"wait -1", "wait takes"}, ParseCase{"tap 1", "tap takes"},
-                                           ParseCase{"tap x 2", "tap takes"}, ParseCase{"drag 1 2 3 4", "drag takes"},
-                                           ParseCase{"key meta", "unknown key"}, ParseCase{"type", "type takes"},
-                                           ParseCase{"screenshot", "takes a file path"}, ParseCase{"jump 3", "unknown action"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptParsing,
+    ::testing::Values(ParseCase{"wait 0.5", nullptr}, ParseCase{"wait 30f", nullptr},
+                      ParseCase{"frames 3", nullptr}, ParseCase{"tap 540 960", nullptr},
+                      ParseCase{"drag 1 2 3 4 0.25", nullptr}, ParseCase{"key escape", nullptr},
+                      ParseCase{"key back 0.5", nullptr}, ParseCase{"type Hello world", nullptr},
+                      ParseCase{"screenshot /tmp/a b.png", nullptr},
+                      ParseCase{"dump out.json", nullptr}, ParseCase{"quit", nullptr},
+                      ParseCase{"wait", "wait takes"}, ParseCase{"wait -1", "wait takes"},
+                      ParseCase{"tap 1", "tap takes"}, ParseCase{"tap x 2", "tap takes"},
+                      ParseCase{"drag 1 2 3 4", "drag takes"}, ParseCase{"key meta", "unknown key"},
+                      ParseCase{"type", "type takes"}, ParseCase{"screenshot", "takes a file path"},
+                      ParseCase{"jump 3", "unknown action"}));
 
 TEST(ScriptParsing, SecondsBecomeFramesAtTheStep) {
     std::string error;
@@ -65,8 +69,12 @@ TEST(ScriptParsing, SecondsBecomeFramesAtTheStep) {
 
 struct FakeHost : eng::ScriptHost {
     std::vector<std::pair<std::string, int64_t>> shots, dumps;
-    void Screenshot(const std::string& path) override { shots.push_back({path, eng::Application::Current()->time().frameCount}); }
-    void Dump(const std::string& path) override { dumps.push_back({path, eng::Application::Current()->time().frameCount}); }
+    void Screenshot(const std::string& path) override {
+        shots.push_back({path, eng::Application::Current()->time().frameCount});
+    }
+    void Dump(const std::string& path) override {
+        dumps.push_back({path, eng::Application::Current()->time().frameCount});
+    }
 };
 
 class Player : public ::testing::Test {
@@ -83,7 +91,8 @@ protected:
             button = &b.gameObject().AddComponent<eng::Button>();
             button->onClick.AddListener([this] { clickFrames.push_back(app->time().frameCount); });
             auto& f = eng::InputField::Create(c.gameObject(), "Field", eng::LineType::SingleLine);
-            f.gameObject().GetComponent<eng::RectTransform>()->SetAnchoredPosition({0, -600});  // screen y 1500..1620
+            f.gameObject().GetComponent<eng::RectTransform>()->SetAnchoredPosition(
+                {0, -600});  // screen y 1500..1620
             field = &f;
         });
     }

@@ -41,7 +41,9 @@ public:
         server.stop();
         thread.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
 
     httplib::Server server;
     std::atomic<bool> stop{false};
@@ -76,7 +78,8 @@ TEST(HttpClientTest, GetCarriesHeadersAndReturnsBody) {
 TEST(HttpClientTest, PostSendsRawBodyAndFormsAreEncoded) {
     LocalServer server;
     HttpClient client;
-    HttpRequest raw{.method = "POST", .url = server.Url("/echo"), .body = std::string("{\"a\":1}\0z", 9)};
+    HttpRequest raw{
+        .method = "POST", .url = server.Url("/echo"), .body = std::string("{\"a\":1}\0z", 9)};
     raw.headers.emplace_back("Content-Type", "application/json");
     auto r = Exchange(client, raw);
     ASSERT_TRUE(r);
@@ -104,7 +107,10 @@ TEST(HttpClientTest, TransportFailuresAndRefusedSchemes) {
     HttpClient client;
     struct Case {
         std::string url;
-    } cases[] = {{"file:///etc/passwd"}, {"ftp://127.0.0.1/x"}, {"javascript:alert(1)"}, {"http://127.0.0.1:1/"}};
+    } cases[] = {{"file:///etc/passwd"},
+                 {"ftp://127.0.0.1/x"},
+                 {"javascript:alert(1)"},
+                 {"http://127.0.0.1:1/"}};
     for (auto& c : cases) {
         auto r = Exchange(client, HttpRequest{.url = c.url});
         ASSERT_TRUE(r) << c.url;
@@ -127,7 +133,8 @@ TEST(HttpClientTest, CancelStopsAHangingRequestWithoutCallback) {
     LocalServer server;
     HttpClient client;
     bool called = false;
-    auto id = client.Send(HttpRequest{.url = server.Url("/hang")}, [&](HttpResponse) { called = true; });
+    auto id =
+        client.Send(HttpRequest{.url = server.Url("/hang")}, [&](HttpResponse) { called = true; });
     for (int i = 0; i < 20; ++i) {
         client.Poll();
         client.WaitForActivity(5);

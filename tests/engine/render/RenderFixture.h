@@ -14,7 +14,8 @@
 
 namespace rendertest {
 
-inline eng::RectTransform& Place(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h) {
+inline eng::RectTransform& Place(eng::GameObject& parent, const std::string& name, float x, float y,
+                                 float w, float h) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetAnchors({0, 1}, {0, 1});
     rt.SetPivot({0, 1});
@@ -41,9 +42,7 @@ protected:
         renderer = std::make_unique<eng::UIRenderer>(*device, fonts.get());
         renderer->SetClearColor(eng::Color(0, 0, 1));
         app = std::make_unique<eng::Application>(std::make_unique<eng::ManualClock>());
-        app->scene().Load([this](eng::Scene& s) {
-            canvas = &eng::Canvas::Create(s, "Canvas");
-        });
+        app->scene().Load([this](eng::Scene& s) { canvas = &eng::Canvas::Create(s, "Canvas"); });
     }
     void SetUp() override { Open(); }
     void TearDown() override {
@@ -56,9 +55,12 @@ protected:
         renderer->Render(app->scene());
         return device->ReadPixels();
     }
-    static eng::Color At(const std::shared_ptr<eng::Texture>& t, int x, int y) { return t->GetPixel(x, y); }
+    static eng::Color At(const std::shared_ptr<eng::Texture>& t, int x, int y) {
+        return t->GetPixel(x, y);
+    }
     static bool Near(eng::Color a, eng::Color b, float tol = 0.02f) {
-        return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
+        return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol &&
+               std::fabs(a.b - b.b) <= tol;
     }
 
     std::unique_ptr<eng::SdlFontBackend> fonts;

@@ -4,7 +4,9 @@
 
 namespace {
 
-uint8_t A(const std::shared_ptr<eng::Texture>& t, int x, int y) { return t->data()[(static_cast<size_t>(y) * t->width() + x) * 4 + 3]; }
+uint8_t A(const std::shared_ptr<eng::Texture>& t, int x, int y) {
+    return t->data()[(static_cast<size_t>(y) * t->width() + x) * 4 + 3];
+}
 
 TEST(ShapeRasterizer, RoundedRectangleCoversItsBodyAndCutsItsCorners) {
     auto t = eng::RasterizeShape(eng::ImageShape::RoundedRect, 100, 60, 20);

@@ -20,17 +20,18 @@ TEST_F(RenderFixture, ElementsLandOnTheScaledCanvas) {
     Solid(Place(canvas->gameObject(), "Bg", 0, 0, 1080, 1920), kWhite);
     Solid(Place(canvas->gameObject(), "Box", 200, 300, 100, 60), kRed);
     auto f = Frame();
-    EXPECT_TRUE(Near(At(f, 100, 150), kRed));   // top-left pixel of the box
-    EXPECT_TRUE(Near(At(f, 149, 179), kRed));   // bottom-right pixel
-    EXPECT_TRUE(Near(At(f, 150, 150), kWhite)); // just right of it
-    EXPECT_TRUE(Near(At(f, 100, 180), kWhite)); // just below
+    EXPECT_TRUE(Near(At(f, 100, 150), kRed));    // top-left pixel of the box
+    EXPECT_TRUE(Near(At(f, 149, 179), kRed));    // bottom-right pixel
+    EXPECT_TRUE(Near(At(f, 150, 150), kWhite));  // just right of it
+    EXPECT_TRUE(Near(At(f, 100, 180), kWhite));  // just below
     EXPECT_TRUE(Near(At(f, 99, 150), kWhite));
 }
 
 TEST_F(RenderFixture, AWiderOutputIsLetterboxed) {
     Open(740, 960);  // 100 px bars left and right
     Solid(Place(canvas->gameObject(), "Bg", 0, 0, 1080, 1920), kWhite);
-    Solid(Place(canvas->gameObject(), "Outside", -400, 0, 300, 300), kRed);  // off the canvas: clipped
+    Solid(Place(canvas->gameObject(), "Outside", -400, 0, 300, 300),
+          kRed);  // off the canvas: clipped
     auto f = Frame();
     EXPECT_TRUE(Near(At(f, 50, 480), kBlue));
     EXPECT_TRUE(Near(At(f, 100, 480), kWhite));
@@ -61,9 +62,9 @@ TEST_F(RenderFixture, MasksClipTheirChildren) {
     view.gameObject().AddComponent<eng::RectMask>();
     Solid(Place(view.gameObject(), "Big", -100, -100, 800, 800), kRed);
     auto f = Frame();
-    EXPECT_TRUE(Near(At(f, 100, 100), kRed));   // inside the mask (canvas 200, 200)
-    EXPECT_TRUE(Near(At(f, 40, 100), kWhite));  // left of it
-    EXPECT_TRUE(Near(At(f, 100, 260), kWhite)); // below it
+    EXPECT_TRUE(Near(At(f, 100, 100), kRed));    // inside the mask (canvas 200, 200)
+    EXPECT_TRUE(Near(At(f, 40, 100), kWhite));   // left of it
+    EXPECT_TRUE(Near(At(f, 100, 260), kWhite));  // below it
 }
 
 TEST_F(RenderFixture, RoundedShapesAreAntiAliasedAndCached) {
@@ -71,9 +72,9 @@ TEST_F(RenderFixture, RoundedShapesAreAntiAliasedAndCached) {
     auto& card = Solid(Place(canvas->gameObject(), "Card", 0, 0, 400, 200), kBlack);
     card.SetShape(eng::ImageShape::RoundedRect, 80);
     auto f = Frame();
-    EXPECT_TRUE(Near(At(f, 0, 0), kWhite));      // the corner is cut away
-    EXPECT_TRUE(Near(At(f, 100, 50), kBlack));   // the middle is filled
-    EXPECT_TRUE(Near(At(f, 100, 0), kBlack));    // the straight top edge
+    EXPECT_TRUE(Near(At(f, 0, 0), kWhite));     // the corner is cut away
+    EXPECT_TRUE(Near(At(f, 100, 50), kBlack));  // the middle is filled
+    EXPECT_TRUE(Near(At(f, 100, 0), kBlack));   // the straight top edge
     // Somewhere along the corner arc a pixel is neither colour.
     bool soft = false;
     for (int i = 0; i < 40 && !soft; ++i) {
@@ -112,8 +113,8 @@ TEST_F(RenderFixture, TextIsDrawnInsideItsRectAndRasterisedOnlyWhenItChanges) {
         return n;
     };
     EXPECT_GT(dark(50, 50, 350, 110), 200);
-    EXPECT_EQ(dark(0, 0, 540, 48), 0);       // nothing above the rect
-    EXPECT_EQ(dark(0, 112, 540, 300), 0);    // nothing below it
+    EXPECT_EQ(dark(0, 0, 540, 48), 0);     // nothing above the rect
+    EXPECT_EQ(dark(0, 112, 540, 300), 0);  // nothing below it
     EXPECT_EQ(renderer->stats().textRasterizations, 1);
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(renderer->stats().textRasterizations, 1);
@@ -137,7 +138,9 @@ TEST_F(RenderFixture, CentredTextSitsInTheMiddle) {
     int minX = 540, maxX = 0, minY = 960, maxY = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 540; ++x)
-            if (At(f, x, y).r < 0.5f) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            if (At(f, x, y).r < 0.5f)
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                maxY = std::max(maxY, y);
     ASSERT_LT(minX, maxX);
     EXPECT_NEAR((minX + maxX) / 2.0, 270, 4);
     EXPECT_NEAR((minY + maxY) / 2.0, 100, 8);
@@ -164,7 +167,9 @@ TEST_F(RenderFixture, TexturesReuploadTheirChangedAreaAndDestroyedOnesVanish) {
     auto tex = eng::Texture::Create(4, 4, eng::PixelFormat::RGB24);
     tex->Fill(kRed);
     tex->MarkChanged();
-    auto& raw = Place(canvas->gameObject(), "Raw", 0, 0, 400, 400).gameObject().AddComponent<eng::RawImage>();
+    auto& raw = Place(canvas->gameObject(), "Raw", 0, 0, 400, 400)
+                    .gameObject()
+                    .AddComponent<eng::RawImage>();
     raw.SetTexture(tex);
     auto f = Frame();
     EXPECT_TRUE(Near(At(f, 20, 20), kRed));

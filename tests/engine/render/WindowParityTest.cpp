@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/graphics/ImageDecoder.h"
 
@@ -18,20 +18,26 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
 
 // The same scripted scene shot headless and in a real window under Xvfb gives the same picture.
 TEST(WindowParity, HeadlessAndWindowedFramesMatch) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
     fs::path dir = fs::temp_directory_path() / ("sb-parity-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string bin = std::string(SB_BIN_DIR) + "/sketchbloom";
     auto script = [&](const char* name) {
         fs::path s = dir / (std::string(name) + ".txt");
-        std::ofstream(s) << "wait 12f\nscreenshot " << (dir / (std::string(name) + ".png")).string() << "\n";
+        std::ofstream(s) << "wait 12f\nscreenshot " << (dir / (std::string(name) + ".png")).string()
+                         << "\n";
         return s.string();
     };
     std::string common = " --widgets --data-dir " + (dir / "data").string() + " --script ";
-    ASSERT_EQ(std::system((bin + " --headless" + common + script("headless") + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  (bin + " --headless" + common + script("headless") + " >/dev/null 2>&1").c_str()),
+              0);
     // The X and GL libraries keep allocations until exit, which a leak checker would report.
-    int rc = std::system(("ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -s '-screen 0 1024x1200x24' " + bin + common + script("window") +
-                          " >/dev/null 2>&1").c_str());
+    int rc = std::system(
+        ("ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -s '-screen 0 1024x1200x24' " + bin +
+         common + script("window") + " >/dev/null 2>&1")
+            .c_str());
     if (rc != 0 || !fs::exists(dir / "window.png")) {
         fs::remove_all(dir);
         GTEST_SKIP() << "no X display could be started";

@@ -42,7 +42,8 @@ protected:
 
 TEST_F(FindTest, ChildrenDepthFirstInOrderSkippingInactiveUnlessAsked) {
     EXPECT_EQ(Values(root->GetComponentsInChildren<Marker>()), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Values(root->GetComponentsInChildren<Marker>(IncludeInactive::Yes)), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Values(root->GetComponentsInChildren<Marker>(IncludeInactive::Yes)),
+              (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(off->GetComponentInChildren<Marker>(), nullptr);
     EXPECT_EQ(off->GetComponentInChildren<Marker>(IncludeInactive::Yes)->value, 4);
 }

@@ -15,10 +15,16 @@ namespace {
 class Probe : public Behaviour {
 public:
     Probe(std::vector<std::string>* log, std::string tag) : log_(log), tag_(std::move(tag)) {}
-    void Awake() override { Add("Awake"); if (onAwake) onAwake(*this); }
+    void Awake() override {
+        Add("Awake");
+        if (onAwake) onAwake(*this);
+    }
     void OnEnable() override { Add("OnEnable"); }
     void Start() override { Add("Start"); }
-    void Update() override { Add("Update"); if (onUpdate) onUpdate(*this); }
+    void Update() override {
+        Add("Update");
+        if (onUpdate) onUpdate(*this);
+    }
     void FixedUpdate() override { Add("FixedUpdate"); }
     void LateUpdate() override { Add("LateUpdate"); }
     void OnApplicationPause(bool p) override { Add(p ? "Pause" : "Resume"); }
@@ -130,7 +136,8 @@ TEST_F(LifecycleTest, DestroyIsDeferredToEndOfFrameAndStopsCallsAtOnce) {
     armed = true;
     app.Step();
     // Destroyed in k's Update: v gets no Update or LateUpdate that frame.
-    EXPECT_EQ(Take(), (Calls{"k.FixedUpdate", "v.FixedUpdate", "k.Update", "v.OnDisable", "k.LateUpdate", "v.OnDestroy"}));
+    EXPECT_EQ(Take(), (Calls{"k.FixedUpdate", "v.FixedUpdate", "k.Update", "v.OnDisable",
+                             "k.LateUpdate", "v.OnDestroy"}));
     EXPECT_FALSE(handle);
 }
 
@@ -138,14 +145,17 @@ TEST_F(LifecycleTest, BehaviourAddedDuringUpdateStartsNextFrame) {
     app.scene().Load([&](Scene& s) {
         auto& p = s.CreateObject("a").AddComponent<Probe>(&log, "a");
         p.onUpdate = [&](Probe& self) {
-            if (self.gameObject().childCount() == 0) self.gameObject().AddChild("b").AddComponent<Probe>(&log, "b");
+            if (self.gameObject().childCount() == 0)
+                self.gameObject().AddChild("b").AddComponent<Probe>(&log, "b");
         };
     });
     Take();
     app.Step();
-    EXPECT_EQ(Take(), (Calls{"a.Start", "a.FixedUpdate", "a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
+    EXPECT_EQ(Take(), (Calls{"a.Start", "a.FixedUpdate", "a.Update", "b.Awake", "b.OnEnable",
+                             "a.LateUpdate"}));
     app.Step();
-    EXPECT_EQ(Take(), (Calls{"b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(Take(), (Calls{"b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update",
+                             "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, PauseResumeAndQuitReachLiveBehaviours) {

@@ -13,7 +13,8 @@ using uitest::UiFixture;
 
 class Buttons : public UiFixture {
 protected:
-    eng::Button& MakeButton(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h, int* clicks) {
+    eng::Button& MakeButton(eng::GameObject& parent, const std::string& name, float x, float y,
+                            float w, float h, int* clicks) {
         auto& rt = Place(parent, name, x, y, w, h);
         rt.gameObject().AddComponent<eng::Image>();
         auto& b = rt.gameObject().AddComponent<eng::Button>();
@@ -90,8 +91,9 @@ struct GroupCase {
     bool interactable, blocks;
     int expectAbove, expectBelow;
 };
-void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const GroupCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GroupedButtons : public Buttons, public ::testing::WithParamInterface<GroupCase> {};
 
@@ -110,14 +112,17 @@ TEST_P(GroupedButtons, CanvasGroupsDecideWhoGetsThePress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupedButtons,
-                         ::testing::Values(GroupCase{"open", true, true, 1, 0}, GroupCase{"not interactable", false, true, 0, 0},
-                                           GroupCase{"not blocking", true, false, 0, 1}, GroupCase{"neither", false, false, 0, 1}));
+                         ::testing::Values(GroupCase{"open", true, true, 1, 0},
+                                           GroupCase{"not interactable", false, true, 0, 0},
+                                           GroupCase{"not blocking", true, false, 0, 1},
+                                           GroupCase{"neither", false, false, 0, 1}));
 
 TEST_F(Buttons, MasksAndInactiveObjectsHideButtonsFromThePointer) {
     int clipped = 0, hidden = 0;
     auto& viewport = Place(root(), "Viewport", 0, 0, 200, 200);
     viewport.gameObject().AddComponent<eng::RectMask>();
-    MakeButton(viewport.gameObject(), "Outside", 0, 250, 200, 100, &clipped);  // below the mask's bottom
+    MakeButton(viewport.gameObject(), "Outside", 0, 250, 200, 100,
+               &clipped);  // below the mask's bottom
     auto& off = MakeButton(root(), "Off", 500, 500, 100, 100, &hidden);
     off.gameObject().SetActive(false);
     input.Tap({100, 300});

@@ -40,7 +40,9 @@ TEST_F(Field, TapFocusesItAndTypedTextArrivesWithAChangeEvent) {
 
 TEST_F(Field, BackspaceAndDeleteRemoveWholeCodePoints) {
     Focus();
-    input.Type("a\xF0\x9F\x8E\xA8" "é");  // a, emoji, é
+    input.Type(
+        "a\xF0\x9F\x8E\xA8"
+        "é");  // a, emoji, é
     input.Key(eng::Key::Backspace);
     Play();
     EXPECT_EQ(field->text(), "a\xF0\x9F\x8E\xA8");
@@ -61,8 +63,9 @@ struct LimitCase {
     std::string typed;
     std::string expected;
 };
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Limits : public Field, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -76,10 +79,11 @@ TEST_P(Limits, TypingStopsAtTheCharacterLimitWithoutSplittingACharacter) {
     EXPECT_LE(field->length(), GetParam().limit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Limits,
-                         ::testing::Values(LimitCase{"ascii", 3, "abcdef", "abc"}, LimitCase{"two-byte", 2, "ééé", "éé"},
-                                           LimitCase{"emoji", 1, "\xF0\x9F\x8E\xA8\xF0\x9F\x8E\xA8", "\xF0\x9F\x8E\xA8"},
-                                           LimitCase{"exact", 4, "abcd", "abcd"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Limits,
+    ::testing::Values(LimitCase{"ascii", 3, "abcdef", "abc"}, LimitCase{"two-byte", 2, "ééé", "éé"},
+                      LimitCase{"emoji", 1, "\xF0\x9F\x8E\xA8\xF0\x9F\x8E\xA8", "\xF0\x9F\x8E\xA8"},
+                      LimitCase{"exact", 4, "abcd", "abcd"}));
 
 TEST_F(Field, SetTextIsCutToTheLimitAndRaisesAChangeOnlyWhenItChanges) {
     field->SetCharacterLimit(300);

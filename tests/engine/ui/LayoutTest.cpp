@@ -59,8 +59,9 @@ struct AlignCase {
     eng::ChildAlignment align;
     float x, y;  // screen top-left of the single 100 x 50 child in a 500 x 300 box at the origin
 };
-void PrintTo(const AlignCase& c, std::ostream* os) { *os << "alignment " << static_cast<int>(c.align); }
-
+void PrintTo(const AlignCase& c, std::ostream* os) {
+    *os << "alignment " << static_cast<int>(c.align);
+}
 
 class GroupAlignment : public UiFixture, public ::testing::WithParamInterface<AlignCase> {};
 
@@ -88,7 +89,8 @@ TEST_F(UiFixture, FittedButtonsInAFittedRowAddUpToTheirTitles) {
     auto& g = bar.gameObject().AddComponent<eng::HorizontalLayoutGroup>();
     g.SetSpacing(12);
     g.SetPadding({30, 40, 0, 0});
-    bar.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(eng::FitMode::Preferred);
+    bar.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(
+        eng::FitMode::Preferred);
     float sum = 0;
     for (const char* title : {"All", "Animals", "Food"}) {
         auto& b = eng::AddUIObject(bar.gameObject(), title);
@@ -97,7 +99,8 @@ TEST_F(UiFixture, FittedButtonsInAFittedRowAddUpToTheirTitles) {
         t.SetText(title);
         t.SetFontSize(40);
         t.SetOverflow(eng::TextOverflow::Overflow);
-        b.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(eng::FitMode::Preferred);
+        b.gameObject().AddComponent<eng::ContentSizeFitter>().SetHorizontalFit(
+            eng::FitMode::Preferred);
         sum += t.PreferredSize().x;
     }
     canvas->RebuildLayout();
@@ -124,8 +127,9 @@ struct AspectCase {
     float ratio;
     eng::Vector2 start, expected;  // parent is 400 x 200
 };
-void PrintTo(const AspectCase& c, std::ostream* os) { *os << "mode " << static_cast<int>(c.mode) << " ratio " << c.ratio; }
-
+void PrintTo(const AspectCase& c, std::ostream* os) {
+    *os << "mode " << static_cast<int>(c.mode) << " ratio " << c.ratio;
+}
 
 class AspectFitting : public UiFixture, public ::testing::WithParamInterface<AspectCase> {};
 
@@ -141,11 +145,12 @@ TEST_P(AspectFitting, KeepsTheRatio) {
     EXPECT_NEAR(c.size().y, GetParam().expected.y, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AspectFitting,
-                         ::testing::Values(AspectCase{eng::AspectMode::WidthControlsHeight, 2, {300, 10}, {300, 150}},
-                                           AspectCase{eng::AspectMode::HeightControlsWidth, 0.5f, {10, 300}, {150, 300}},
-                                           AspectCase{eng::AspectMode::FitInParent, 1, {10, 10}, {200, 200}},
-                                           AspectCase{eng::AspectMode::EnvelopeParent, 1, {10, 10}, {400, 400}},
-                                           AspectCase{eng::AspectMode::None, 3, {10, 20}, {10, 20}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AspectFitting,
+    ::testing::Values(AspectCase{eng::AspectMode::WidthControlsHeight, 2, {300, 10}, {300, 150}},
+                      AspectCase{eng::AspectMode::HeightControlsWidth, 0.5f, {10, 300}, {150, 300}},
+                      AspectCase{eng::AspectMode::FitInParent, 1, {10, 10}, {200, 200}},
+                      AspectCase{eng::AspectMode::EnvelopeParent, 1, {10, 10}, {400, 400}},
+                      AspectCase{eng::AspectMode::None, 3, {10, 20}, {10, 20}}));
 
 }  // namespace

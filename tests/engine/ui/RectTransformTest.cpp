@@ -12,8 +12,9 @@ struct RectCase {
     eng::Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchored;
     eng::Rect expectedScreen;  // in a 1080 x 1920 canvas, top-left origin
 };
-void PrintTo(const RectCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const RectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RectPlacement : public UiFixture, public ::testing::WithParamInterface<RectCase> {};
 
@@ -34,10 +35,23 @@ TEST_P(RectPlacement, LandsWhereAnchorsPivotAndOffsetsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectPlacement,
     ::testing::Values(
-        RectCase{"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0}, {440, 910, 200, 100}},
+        RectCase{"centred",
+                 {0.5f, 0.5f},
+                 {0.5f, 0.5f},
+                 {0.5f, 0.5f},
+                 {200, 100},
+                 {0, 0},
+                 {440, 910, 200, 100}},
         RectCase{"top-left pivot", {0, 1}, {0, 1}, {0, 1}, {300, 50}, {20, -30}, {20, 30, 300, 50}},
-        RectCase{"bottom-right", {1, 0}, {1, 0}, {1, 0}, {100, 100}, {-10, 10}, {970, 1810, 100, 100}},
-        RectCase{"stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -100}, {0, 0}, {20, 50, 1040, 1820}},
+        RectCase{
+            "bottom-right", {1, 0}, {1, 0}, {1, 0}, {100, 100}, {-10, 10}, {970, 1810, 100, 100}},
+        RectCase{"stretched with insets",
+                 {0, 0},
+                 {1, 1},
+                 {0.5f, 0.5f},
+                 {-40, -100},
+                 {0, 0},
+                 {20, 50, 1040, 1820}},
         RectCase{"top strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, 200}, {0, 0}, {0, 0, 1080, 200}}),
     [](const auto& info) {
         std::string n = info.param.name;
@@ -61,12 +75,14 @@ TEST_F(UiFixture, ScreenAndLocalPointsMapBothWaysThroughScaleAndRotation) {
         EXPECT_NEAR(back.x, local.x, 1e-3);
         EXPECT_NEAR(back.y, local.y, 1e-3);
     }
-    // Rotated 90 degrees counter-clockwise and scaled 2: local +x points up on screen, 2 units per unit.
+    // Rotated 90 degrees counter-clockwise and scaled 2: local +x points up on screen, 2 units per
+    // unit.
     eng::Vector2 o = child.LocalToScreen({0, 0}), x = child.LocalToScreen({10, 0});
     EXPECT_NEAR(x.x - o.x, 0, 1e-3);
     EXPECT_NEAR(x.y - o.y, -20, 1e-3);
     // Parent: top-left pivot at (100, 200) on screen, scaled 2; the child's anchor is the parent's
-    // centre (200, -200 in parent space) plus (10, 20): (210, -180) -> screen (100 + 420, 200 + 360).
+    // centre (200, -200 in parent space) plus (10, 20): (210, -180) -> screen (100 + 420, 200 +
+    // 360).
     EXPECT_NEAR(o.x, 520, 1e-3);
     EXPECT_NEAR(o.y, 560, 1e-3);
 }

@@ -54,8 +54,11 @@ TEST_F(Scrolling, AFlingCoastsAndSlowsDownToAStop) {
 }
 
 TEST_F(Scrolling, AFingerHeldStillBeforeReleaseFlingsNothing) {
-    input.Then([] { eng::Input::FeedPointerMove({500, 900}), eng::Input::FeedPointerDown({500, 900}); });
-    for (int i = 1; i <= 5; ++i) input.Then([i] { eng::Input::FeedPointerMove({500, 900.0f - 60 * i}); });
+    input.Then([] {
+        eng::Input::FeedPointerMove({500, 900}), eng::Input::FeedPointerDown({500, 900});
+    });
+    for (int i = 1; i <= 5; ++i)
+        input.Then([i] { eng::Input::FeedPointerMove({500, 900.0f - 60 * i}); });
     for (int i = 0; i < 30; ++i) input.Then({});
     input.Then([] { eng::Input::FeedPointerUp({500, 600}); });
     Play();
@@ -194,10 +197,11 @@ TEST(ListLifetime, ADestroyedDelegateIsNeverCalled) {
 TEST_F(UiFixture, PoolReusesReleasedCopiesAndDestroysStrangers) {
     auto& holder = root().AddChild("Pool");
     int built = 0;
-    auto& pool = holder.AddComponent<eng::ObjectPool>([&](eng::GameObject& parent) -> eng::GameObject& {
-        ++built;
-        return eng::AddUIObject(parent, "Heart").gameObject();
-    });
+    auto& pool =
+        holder.AddComponent<eng::ObjectPool>([&](eng::GameObject& parent) -> eng::GameObject& {
+            ++built;
+            return eng::AddUIObject(parent, "Heart").gameObject();
+        });
     pool.Prewarm(2);
     EXPECT_EQ(pool.idleCount(), 2);
     auto& a = pool.Get(root());
@@ -226,7 +230,8 @@ TEST_F(UiFixture, ConfettiIsDeterministicAndEndsAfterItsLifetime) {
     ASSERT_EQ(a.particles().size(), 80u);
     app->RunFrames(30);
     ASSERT_EQ(a.particles().size(), b.particles().size());
-    for (size_t i = 0; i < a.particles().size(); ++i) EXPECT_EQ(a.particles()[i].position, b.particles()[i].position);
+    for (size_t i = 0; i < a.particles().size(); ++i)
+        EXPECT_EQ(a.particles()[i].position, b.particles()[i].position);
     EXPECT_TRUE(a.isPlaying());
     app->RunFor(a.lifetime());
     EXPECT_FALSE(a.isPlaying());

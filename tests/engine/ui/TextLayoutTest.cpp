@@ -7,14 +7,17 @@ namespace {
 // Every character 10 wide (bold 12), lines 20 tall: positions are easy to reason about.
 struct Mono final : eng::TextMetrics {
     float Measure(std::string_view s, eng::FontStyle style, float size) const override {
-        return static_cast<float>(eng::Utf8Length(s)) * (style == eng::FontStyle::Bold ? 12.0f : 10.0f);
+        return static_cast<float>(eng::Utf8Length(s)) *
+               (style == eng::FontStyle::Bold ? 12.0f : 10.0f);
     }
     float LineHeight(float) const override { return 20; }
 };
 
 const Mono kMono;
 
-eng::TextLayoutResult Lay(std::string_view text, float width, eng::HorizontalAlign align = eng::HorizontalAlign::Left, bool rich = true) {
+eng::TextLayoutResult Lay(std::string_view text, float width,
+                          eng::HorizontalAlign align = eng::HorizontalAlign::Left,
+                          bool rich = true) {
     eng::TextLayoutParams p;
     p.maxWidth = width;
     p.align = align;
@@ -93,7 +96,7 @@ TEST(TextLayout, CentredAndRightAlignedLinesSitInTheBox) {
 TEST(TextLayout, CountsCodePointsNotBytes) {
     EXPECT_EQ(eng::Utf8Length("héllo"), 5u);
     EXPECT_EQ(eng::Utf8Length("\xF0\x9F\x8E\xA8!"), 2u);  // emoji + '!'
-    auto r = Lay("\xC3\xA9\xC3\xA9\xC3\xA9", 20);          // three é, two per line
+    auto r = Lay("\xC3\xA9\xC3\xA9\xC3\xA9", 20);         // three é, two per line
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[0].pieces[0].text, "\xC3\xA9\xC3\xA9");
 }

@@ -14,7 +14,8 @@
 namespace uitest {
 
 // x, y: top-left corner in screen units (canvas top-left origin).
-inline eng::RectTransform& Place(eng::GameObject& parent, const std::string& name, float x, float y, float w, float h) {
+inline eng::RectTransform& Place(eng::GameObject& parent, const std::string& name, float x, float y,
+                                 float w, float h) {
     auto& rt = eng::AddUIObject(parent, name);
     rt.SetAnchors({0, 1}, {0, 1});
     rt.SetPivot({0, 1});
