@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 OPT_FLAGS ?= -O2 -g1 -DNDEBUG
 ASAN_OPT_FLAGS ?= -O0 -g1
 
-.PHONY: setup configure build run test test-fast test-asan format format-check bench clean
+.PHONY: setup configure build run test test-fast test-asan format format-check layer-check bench clean
 
 setup:
 	@scripts/setup
@@ -24,7 +24,7 @@ run: build
 	@scripts/run-app $(BUILD)
 
 # Every test, in the optimised build and again under AddressSanitizer + UBSan.
-test: format-check test-fast test-asan
+test: format-check layer-check test-fast test-asan
 
 # Applies .clang-format to the tree; make test fails on any file it would change.
 format: setup
@@ -32,6 +32,10 @@ format: setup
 
 format-check: setup
 	@scripts/format --check
+
+# Every include of app/ against the layer order of app/LAYERS.
+layer-check:
+	@scripts/check-layers
 
 test-fast: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -28,7 +28,6 @@
 
 #include "app/backend/NetworkGroup.h"
 #include "app/backend/NetworkObjects.h"
-#include "app/backend/records/ApiRecords.h"
 #include "app/core/BaseBehaviour.h"
 #include "app/core/Controllers.h"
 #include "app/core/EventController.h"
@@ -42,6 +41,7 @@
 #include "app/play/PlayLayout.h"
 #include "app/play/ScreenInGame2.h"
 #include "app/play/TextureLerpJob.h"
+#include "app/records/ApiRecords.h"
 #include "app/state/Game.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIFactory.h"

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/backend/records/ApiRecords.h"
 #include "app/core/json/JsonService.h"
+#include "app/records/ApiRecords.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/PngWriter.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/backend/records/ApiRecords.h"
+#include "app/records/ApiRecords.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Base64.h"
 #include "engine/graphics/DataUrl.h"

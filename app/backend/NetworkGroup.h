@@ -24,10 +24,10 @@
 #include <string>
 
 #include "app/backend/ParamMap.h"
-#include "app/backend/records/ApiRecords.h"
 #include "app/core/IGroup.h"
 #include "app/core/_BaseBehaviour.h"
 #include "app/core/json/IJsonService.h"
+#include "app/records/ApiRecords.h"
 #include "engine/async/CancellationToken.h"
 #include "engine/async/Promise.h"
 #include "engine/async/RoutineScheduler.h"

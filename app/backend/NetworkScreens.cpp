@@ -1,6 +1,7 @@
 // The screens the start-up sequence drives: the loading screen's bar and the home screen.
 #include "app/backend/NetworkGroup.h"
-#include "app/home/ScreenHome.h"
+#include "app/state/Game.h"
+#include "app/ui/IHomeScreen.h"
 #include "app/ui/ScreenLoading.h"
 #include "app/ui/UIGroup.h"
 
@@ -20,12 +21,12 @@ void NetworkGroup::FillLoadingScreen(std::function<void()> then) {
 
 void NetworkGroup::ShowHomeScreen() {
     auto* ui = UI();
-    ScreenUI* home = ui ? ui->ScreenHome() : nullptr;
+    ScreenUI* home = ui ? ui->ScreenHome(Game()->uxVersion) : nullptr;
     if (!home) {
         eng::Log::Error("no home screen in the scene");
         return;
     }
-    if (auto* screen = dynamic_cast<ScreenHome*>(home)) screen->Init();
+    if (auto* screen = dynamic_cast<IHomeScreen*>(home)) screen->Init();
     ui->ShowScreen(home);
 }
 

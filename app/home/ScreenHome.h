@@ -2,6 +2,7 @@
 // The home screen of UX version 1 (ScreenHome2, its subclass, is version 2's): a stand-in that
 // the login flow initialises once and shows, until the catalogue screen itself is built.
 // A screen under UIGroup; main thread.
+#include "app/ui/IHomeScreen.h"
 #include "app/ui/ScreenUI.h"
 
 namespace eng {
@@ -11,13 +12,13 @@ class Text;
 
 namespace Qor {
 
-class ScreenHome : public ScreenUI {
+class ScreenHome : public ScreenUI, public IHomeScreen {
 public:
     // Set in the scene.
     eng::WeakRef<eng::Text> tabTitle;
 
     // One-time set-up before the first show; a second call does nothing.
-    virtual void Init();
+    void Init() override;
     bool IsInit() const { return m_IsInit; }
 
     // The stand-in look on a full-screen object: a soft background and the title; returns the

@@ -1,5 +1,6 @@
 #include "app/play/LiveRecapController.h"
 
+#include "app/services/TrackingEvent/ImgEvents.h"
 #include "app/state/Game.h"
 
 namespace Qor {
@@ -8,10 +9,13 @@ LiveRecapController* LiveRecapController::Instance = nullptr;
 
 void LiveRecapController::Awake() {
     Instance = this;
+    TrackingEvent::IMG::RecapFrameSource = [] { return Instance ? Instance->GetFrameCount() : 0; };
 }
 
 void LiveRecapController::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    TrackingEvent::IMG::RecapFrameSource = nullptr;
 }
 
 std::optional<LiveVideoConfig> LiveRecapController::Settings() const {

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/backend/records/LiveVideoConfig.h"
 #include "app/core/_BaseBehaviour.h"
+#include "app/records/LiveVideoConfig.h"
 
 namespace Qor {
 

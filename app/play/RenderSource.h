@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/backend/records/GenImageResponse.h"
-#include "app/backend/records/GetImagePreviewResponse.h"
+#include "app/records/GenImageResponse.h"
+#include "app/records/GetImagePreviewResponse.h"
 #include "engine/async/Promise.h"
 
 namespace Qor {

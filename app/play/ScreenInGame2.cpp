@@ -447,7 +447,7 @@ void ScreenInGame2::WireButtons() {
     SetEvent(btnBack, [this] {
         if (auto* recap = LiveRecapController::Instance) recap->Clear();
         PlayerData()->doneTutorialSession = true;
-        if (auto* ui = Pool::Find<UIGroup>()) ui->ShowScreen(ui->ScreenHome());
+        if (auto* ui = Pool::Find<UIGroup>()) ui->ShowScreen(ui->ScreenHome(Game()->uxVersion));
         CompleteTut(0);
         Game()->isInTut = false;
     });

@@ -24,6 +24,7 @@
 
 #include "app/drawing/IDrawScreen.h"
 #include "app/play/RenderSource.h"
+#include "app/state/ILevelScreen.h"
 #include "app/ui/ScreenUI.h"
 #include "engine/async/Promise.h"
 #include "engine/async/Task.h"
@@ -42,8 +43,10 @@ namespace Qor {
 class DrawCanvas;
 class DrawTool;
 
-class ScreenInGame2 : public ScreenUI, public IDrawScreen {
+class ScreenInGame2 : public ScreenUI, public IDrawScreen, public ILevelScreen {
 public:
+    Role LevelRole() const override { return Role::InGame; }
+
     using TextureRef = std::shared_ptr<eng::Texture>;
 
     static constexpr const char* TIMER_ON_DRAG = "OnDragRender";
@@ -81,7 +84,7 @@ public:
     // Ids of the renders whose answers may still be applied; shared by every instance.
     static std::vector<int64_t> m_ListRenderRunning;
 
-    void InitLevel() { m_IsNeedInitLevel = true; }
+    void InitLevel() override { m_IsNeedInitLevel = true; }
     void Show() override;
     void Hide() override;
     bool IS_PAUSE_GAME() const override { return false; }

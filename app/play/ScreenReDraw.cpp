@@ -40,7 +40,7 @@ void ScreenReDraw::Show() {
 
 void ScreenReDraw::Start() {
     SetEvent(btnBack, [this] {
-        if (auto* ui = UI()) ui->ShowScreen(ui->ScreenHome());
+        if (auto* ui = UI()) ui->ShowScreen(ui->ScreenHome(Game()->uxVersion));
     });
     SetEvent(btnReDraw, [this] { OnReDraw(); });
     SetEvent(btnSaveToDevice, [] {

@@ -2,6 +2,7 @@
 // A level finished earlier, opened from the home screen's lists: its picture and title, with
 // re-draw (the level again, keeping the old result), save to the gallery, share, and back home.
 // A ScreenUI under UIGroup; main thread.
+#include "app/state/ILevelScreen.h"
 #include "app/ui/ScreenUI.h"
 
 namespace eng {
@@ -13,8 +14,10 @@ class Text;
 
 namespace Qor {
 
-class ScreenReDraw : public ScreenUI {
+class ScreenReDraw : public ScreenUI, public ILevelScreen {
 public:
+    Role LevelRole() const override { return Role::ReDraw; }
+
     // Set in the scene (children of the screen).
     eng::Button* btnBack = nullptr;
     eng::Button* btnReDraw = nullptr;

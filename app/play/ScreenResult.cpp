@@ -38,7 +38,7 @@ void ScreenResult::Start() {
     SetEvent(btnNext, [this] {
         if (auto* recap = LiveRecapController::Instance) recap->Clear();
         PlayerData()->doneTutorialSession = true;
-        UI()->ShowScreen(UI()->ScreenHome());
+        UI()->ShowScreen(UI()->ScreenHome(Game()->uxVersion));
     });
     SetEvent(btnEdit, [this] {
         PushPlayEvent(PlayEvent::ClickBtnEdit);

@@ -32,7 +32,7 @@ bool LaunchLevel::IsStartupFinished() {
     if (page == game->dictListLevelDataAll.end() || page->second.empty()) return false;
     auto* ui = Pool::Find<UIGroup>();
     if (!ui) return false;
-    ScreenUI* home = ui->ScreenHome();
+    ScreenUI* home = ui->ScreenHome(Game()->uxVersion);
     if (!home || !home->IsShow()) return false;
     auto* loading = Pool::Find<ScreenLoading>();
     return !loading || loading->IsHide();

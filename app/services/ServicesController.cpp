@@ -21,6 +21,7 @@ ServicesController::~ServicesController() = default;
 
 void ServicesController::LocateController() {
     Controllers::Add<ServicesController>(this);
+    Controllers::Add<IDataStores>(this);
 }
 
 bool ServicesController::IsActive() {

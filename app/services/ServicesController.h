@@ -24,6 +24,7 @@
 #include "app/core/_BaseBehaviour.h"
 #include "app/core/settings/DeploymentSettings.h"
 #include "app/services/TrackingEvent/AnalyticParams.h"
+#include "app/state/data/IDataStores.h"
 
 namespace eng {
 class IPreferenceStore;
@@ -46,6 +47,7 @@ class AnalyticEvent;
 }
 
 class ServicesController : public _BaseBehaviour,
+                           public IDataStores,
                            public IController,
                            public IEventListener,
                            public IEventAwake,
@@ -83,8 +85,8 @@ public:
     void Init();
 
     IJsonService& Json();
-    IDataService& DataNormal();
-    IDataService& DataSecure();
+    IDataService& DataNormal() override;
+    IDataService& DataSecure() override;
     // The plain store again, from the service start on; null before it.
     IDataService* DataRemote();
     // Null until their services are bound.
@@ -97,7 +99,7 @@ public:
     // Queued until the start call, raised at once after it (sender: this controller).
     void RaiseInitEvent(const std::string& name);
     // Writes the services record to the secure store, then flushes the plain and secure stores.
-    void SaveData();
+    void SaveData() override;
 
     // The preference store both data services share (after the binding).
     eng::IPreferenceStore& Prefs();

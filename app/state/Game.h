@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/records/CategoriesResponseData.h"
-#include "app/backend/records/CustomPromptConfig.h"
-#include "app/backend/records/LevelResponseData.h"
-#include "app/backend/records/LiveRenderConfig.h"
-#include "app/backend/records/LiveVideoConfig.h"
 #include "app/core/json/DateTime.h"
+#include "app/records/CategoriesResponseData.h"
+#include "app/records/CustomPromptConfig.h"
+#include "app/records/LevelResponseData.h"
+#include "app/records/LiveRenderConfig.h"
+#include "app/records/LiveVideoConfig.h"
 #include "app/state/HomeTab.h"
 #include "app/state/data/IData.h"
 #include "app/state/data/IDataExt.h"

@@ -3,13 +3,7 @@
 #include "app/core/Controllers.h"
 #include "app/core/EventController.h"
 #include "app/core/EventList.h"
-#include "app/play/ScreenInGame2.h"
-#include "app/play/ScreenLevelWin.h"
-#include "app/play/ScreenReDraw.h"
-#include "app/services/TrackingEvent/GameEvent.h"
-#include "app/services/TrackingEvent/PushTracking.h"
 #include "app/state/Game.h"
-#include "app/state/GameController.h"
 #include "app/state/HtmlColor.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIGroup.h"
@@ -19,7 +13,17 @@ namespace Qor {
 
 bool GamePlayGroup::IsWin() const {
     ScreenUI* top = GameState.Get();
-    return top != nullptr && top == Pool::Find<ScreenLevelWin>();
+    return top != nullptr && top == LevelScreen(ILevelScreen::Role::LevelWin);
+}
+
+ScreenUI* GamePlayGroup::LevelScreen(ILevelScreen::Role role) const {
+    UIGroup* ui = UI();
+    if (!ui) return nullptr;
+    for (const auto& ref : ui->ListScreen()) {
+        auto* level = dynamic_cast<ILevelScreen*>(ref.Get());
+        if (level && level->LevelRole() == role) return ref.Get();
+    }
+    return nullptr;
 }
 
 void GamePlayGroup::LocateGroup() {
@@ -37,9 +41,7 @@ void GamePlayGroup::SetFinishPlay() {
 void GamePlayGroup::SetCompleteTut(int step) {
     PlayerSecret* player = PlayerData();
     if (player->isCompleteTut) return;
-    TrackingEvent::CompleteTutorial evt;
-    evt.tutStep = step;
-    TrackingEvent::Push(evt);
+    if (onCompleteTut) onCompleteTut(step);
     player->isCompleteTut = true;
 }
 
@@ -78,22 +80,23 @@ void GamePlayGroup::SetNewLevel(int level, bool isActionRedraw) {
     game->StartCountTimePlay();
 
     UIGroup* ui = UI();
-    if (auto* inGame = Pool::Find<ScreenInGame2>())
-        inGame->InitLevel();
+    ScreenUI* inGame = LevelScreen(ILevelScreen::Role::InGame);
+    if (auto* level = dynamic_cast<ILevelScreen*>(inGame))
+        level->InitLevel();
     else
         eng::Log::Error("SetNewLevel: no in-game screen in the scene");
 
     if (player->level >= 0 && player->IsPlayLevel(level) && !isActionRedraw &&
         game->uxVersion == 1) {
-        if (ui) ui->ShowScreen(Pool::Find<ScreenReDraw>());
+        if (ui) ui->ShowScreen(LevelScreen(ILevelScreen::Role::ReDraw));
         return;
     }
 
-    if (auto* flow = Controllers::Get<GameController>())
-        flow->PushPlayLevelEvent();
+    if (onPlayLevel)
+        onPlayLevel();
     else
         eng::Log::Warning("SetNewLevel: no game controller, the play is not counted");
-    if (ui) ui->ShowScreen(Pool::Find<ScreenInGame2>());
+    if (ui) ui->ShowScreen(inGame);
 }
 
 }  // namespace Qor

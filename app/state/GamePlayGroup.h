@@ -7,8 +7,11 @@
 //   GamePlay()->SetNewLevel(5, false);    // a catalogue level
 //   Game()->currentPrompt = text;         // a typed prompt runs as level -1
 //   GamePlay()->SetNewLevel(-1, false);
+#include <functional>
+
 #include "app/core/IGroup.h"
 #include "app/core/_BaseBehaviour.h"
+#include "app/state/ILevelScreen.h"
 #include "app/ui/IGameStateHolder.h"
 #include "engine/scene/Object.h"
 
@@ -23,6 +26,11 @@ public:
     // The screen most recently brought to the top.
     eng::WeakRef<ScreenUI> GameState;
 
+    // Set by the game flow, which builds on this layer: counts a play (its analytics events) and
+    // reports the tutorial finished at `step`. Unset, nothing is reported.
+    std::function<void()> onPlayLevel;
+    std::function<void(int step)> onCompleteTut;
+
     // The level-win screen is on top.
     bool IsWin() const;
 
@@ -35,6 +43,9 @@ public:
     void SetFinishPlay();
     // Once per install: reports the tutorial step it was finished at and sets the player's flag.
     void SetCompleteTut(int step);
+
+    // The screen manager's screen of that role, or null.
+    ScreenUI* LevelScreen(ILevelScreen::Role role) const;
 };
 
 }  // namespace Qor

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "app/backend/records/LevelResponseData.h"
+#include "app/records/LevelResponseData.h"
 #include "app/state/PathType.h"
 #include "engine/graphics/Texture.h"
 

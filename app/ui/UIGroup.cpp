@@ -1,6 +1,5 @@
 #include "app/ui/UIGroup.h"
 
-#include "app/state/Game.h"
 #include "app/ui/IGameStateHolder.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
@@ -113,9 +112,8 @@ int UIGroup::CountScreenShowing() {
     return count;
 }
 
-ScreenUI* UIGroup::ScreenHome() {
-    auto* game = Game();
-    return (game && game->uxVersion == 1) ? ScreenHome1.Get() : ScreenHome2.Get();
+ScreenUI* UIGroup::ScreenHome(int uxVersion) {
+    return uxVersion == 1 ? ScreenHome1.Get() : ScreenHome2.Get();
 }
 
 void UIGroup::Update() {

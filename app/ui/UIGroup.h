@@ -61,8 +61,8 @@ public:
     bool IsPauseGame();
     int CountScreenShowing();
 
-    // The home screen of the UX version in force.
-    ScreenUI* ScreenHome();
+    // The home screen of a UX version (the session's Game.uxVersion is the one in force).
+    ScreenUI* ScreenHome(int uxVersion);
     template <class T = Qor::ScreenInGame2>
     T* ScreenInGame() {
         return Pool::Get<T>();

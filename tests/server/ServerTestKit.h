@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/backend/records/ApiRecords.h"
 #include "app/core/json/JsonService.h"
+#include "app/records/ApiRecords.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/PngWriter.h"
 #include "server/SketchPen.h"

@@ -1,6 +1,5 @@
 #include "app/services/TrackingEvent/ImgEvents.h"
 
-#include "app/play/LiveRecapController.h"
 #include "app/state/Game.h"
 #include "app/state/data/PlayerSecret.h"
 
@@ -12,9 +11,10 @@ AnalyticParamsRef IMG::GetParams() const {
     return params;
 }
 
+std::function<int32_t()> IMG::RecapFrameSource;
+
 int32_t IMG::RecapFrameCount() {
-    auto* recap = LiveRecapController::Instance;
-    return recap ? recap->GetFrameCount() : 0;
+    return RecapFrameSource ? RecapFrameSource() : 0;
 }
 
 AnalyticParamsRef LevelCompleted::GetParams() const {

@@ -1,5 +1,7 @@
 #pragma once
 // "IMG" and the events about the generated picture of a level.
+#include <functional>
+
 #include "app/services/TrackingEvent/LevelInfoEvents.h"
 
 namespace Qor::TrackingEvent {
@@ -9,6 +11,10 @@ class IMG : public LevelInfo {
 public:
     std::string Name() const override { return "IMG"; }
     AnalyticParamsRef GetParams() const override;
+
+    // Counts the frames of the live recap timeline. The timeline lives in the play layer above
+    // this one, so it registers itself here while it exists; empty otherwise.
+    static std::function<int32_t()> RecapFrameSource;
 
 protected:
     // Frames in the live recap timeline; 0 without a recap controller.

@@ -54,7 +54,7 @@ void DataController::BehaviourQuitApp() {
 }
 
 void DataController::LoadData() {
-    auto* services = Services();
+    auto* services = Controllers::Get<IDataStores>();
     std::optional<PlayerSecret> loaded;
     if (services) {
         loaded = services->DataSecure().GetObject<PlayerSecret>(PLAYER_DATA_KEY);
@@ -75,7 +75,7 @@ void DataController::SaveData() {
     m_IsNeedSaveData = false;
     if (auto* game = Game(); game && game->isDebugReset) return;
     PlayerSecret* record = PlayerData();
-    auto* services = Services();
+    auto* services = Controllers::Get<IDataStores>();
     if (!record || !services) {
         eng::Log::Error(
             "DataController: cannot save the player record without it and the ServicesController");

@@ -16,8 +16,8 @@
 #include "app/core/IEventListener.h"
 #include "app/core/Pool.h"
 #include "app/core/_BaseBehaviour.h"
-#include "app/services/ServicesController.h"
 #include "app/state/data/IDataService.h"
+#include "app/state/data/IDataStores.h"
 #include "app/state/data/PlayerSecret.h"
 
 namespace Qor {
@@ -62,7 +62,7 @@ public:
     // registered anywhere.
     template <class T>
     T LoadData(const std::string& key) {
-        auto* services = Services();
+        auto* services = Controllers::Get<IDataStores>();
         auto loaded = services ? services->DataSecure().GetObject<T>(key) : std::nullopt;
         if (loaded) return std::move(*loaded);
         T* fallback = Pool::Get<T>();

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/records/LevelResponseData.h"
 #include "app/core/json/DateTime.h"
+#include "app/records/LevelResponseData.h"
 #include "app/state/data/IData.h"
 #include "app/state/data/LevelStatus.h"
 

@@ -5,7 +5,7 @@
 #include "CoreTestSupport.h"
 #include "app/core/EventController.h"
 #include "app/core/EventList.h"
-#include "app/core/TutorialController.h"
+#include "app/state/TutorialController.h"
 #include "app/state/data/PlayerSecret.h"
 
 using namespace Qor;

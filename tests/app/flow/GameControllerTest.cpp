@@ -1,7 +1,7 @@
 // The level events: plays counted and reported (the numbered-event rule, the attribution lists),
 // a level won, lost or skipped, the cycle back to a new game, the start work, and the step from
 // the app instance id to the login.
-#include "app/state/GameController.h"
+#include "app/flow/GameController.h"
 
 #include "app/core/EventList.h"
 #include "app/play/ScreenLevelLose.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/backend/records/ApiRecords.h"
 #include "app/core/json/JsonService.h"
+#include "app/records/ApiRecords.h"
 
 namespace {
 

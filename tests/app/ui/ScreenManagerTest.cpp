@@ -272,8 +272,7 @@ TEST_F(ScreenManagerTest, HomeScreenFollowsTheUxVersion) {
         ScreenUI* expected;
     };
     for (const Case c : {Case{1, a}, Case{2, b}, Case{3, b}}) {
-        Pool::Get<Game>()->uxVersion = c.ux;
-        EXPECT_EQ(group->ScreenHome(), c.expected) << c.ux;
+        EXPECT_EQ(group->ScreenHome(c.ux), c.expected) << c.ux;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/state/GameController.h"
+#include "app/flow/GameController.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,6 +13,7 @@
 #include "app/services/ServicesConfig.h"
 #include "app/services/ServicesController.h"
 #include "app/services/TrackingEvent/AttributionEventConfig.h"
+#include "app/services/TrackingEvent/GameEvent.h"
 #include "app/services/TrackingEvent/LevelEvents.h"
 #include "app/services/TrackingEvent/PushTracking.h"
 #include "app/state/Game.h"
@@ -45,6 +46,17 @@ void GameController::BehaviourAwake() {
     // Only one finger draws: the engine's input has a single primary pointer, so there is no
     // multi-touch to switch off.
     NaviBarColor::SetColor(-1);
+    // The level flow sits below this layer and reports through these.
+    if (auto* play = GamePlay()) {
+        play->onPlayLevel = [] {
+            if (auto* flow = Controllers::Get<GameController>()) flow->PushPlayLevelEvent();
+        };
+        play->onCompleteTut = [](int step) {
+            TrackingEvent::CompleteTutorial evt;
+            evt.tutStep = step;
+            TrackingEvent::Push(evt);
+        };
+    }
 }
 
 void GameController::BehaviourStart() {
@@ -63,7 +75,7 @@ void GameController::BehaviourStart() {
         }
         UIGroup* ui = UI();
         if (ui) {
-            ui->ShowScreen(ui->ScreenHome());
+            ui->ShowScreen(ui->ScreenHome(Game()->uxVersion));
             if (auto* loading = ui->ScreenLoading()) loading->SetFill(0.5f);
         }
     } catch (const std::exception& e) {

@@ -1,10 +1,11 @@
-#include "app/state/UIController.h"
+#include "app/flow/UIController.h"
 
 #include "app/core/Controllers.h"
 #include "app/core/EventList.h"
 #include "app/play/ScreenInGame2.h"
 #include "app/play/ScreenLevelLose.h"
 #include "app/play/ScreenLevelWin.h"
+#include "app/state/Game.h"
 #include "app/ui/UIGroup.h"
 
 namespace Qor {
@@ -28,7 +29,7 @@ void UIController::OnEventRaise(const std::string& gameEvent, EventParam param) 
     else if (gameEvent == GP::LEVEL_LOSE)
         ui->ShowScreen(Pool::Find<ScreenLevelLose>());
     else if (gameEvent == GP::HOME)
-        ui->ShowScreen(ui->ScreenHome());
+        ui->ShowScreen(ui->ScreenHome(Game()->uxVersion));
 }
 
 }  // namespace Qor

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/records/Response.h"
+#include "app/records/Response.h"
 
 namespace Qor {
 

@@ -2,8 +2,8 @@
 // Answer to a catalogue page request.
 #include <cstdint>
 
-#include "app/backend/records/LevelResponseData.h"
-#include "app/backend/records/Response.h"
+#include "app/records/LevelResponseData.h"
+#include "app/records/Response.h"
 
 namespace Qor {
 

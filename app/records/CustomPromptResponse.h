@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/backend/records/Response.h"
+#include "app/records/Response.h"
 
 namespace Qor {
 

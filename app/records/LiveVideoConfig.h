@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/backend/records/Response.h"
+#include "app/records/Response.h"
 
 namespace Qor {
 

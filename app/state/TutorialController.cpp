@@ -1,4 +1,4 @@
-#include "app/core/TutorialController.h"
+#include "app/state/TutorialController.h"
 
 #include "app/core/Controllers.h"
 #include "app/core/EventList.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/backend/records/CustomPromptConfig.h"
-#include "app/backend/records/LiveRenderConfig.h"
-#include "app/backend/records/Response.h"
+#include "app/records/CustomPromptConfig.h"
+#include "app/records/LiveRenderConfig.h"
+#include "app/records/Response.h"
 
 namespace Qor {
 

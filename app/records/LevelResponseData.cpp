@@ -1,4 +1,4 @@
-#include "app/backend/records/LevelResponseData.h"
+#include "app/records/LevelResponseData.h"
 
 namespace Qor {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/backend/records/Response.h"
+#include "app/records/Response.h"
 
 namespace Qor {
 

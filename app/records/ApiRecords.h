@@ -1,0 +1,15 @@
+#pragma once
+// Every record exchanged with the backend, in one include.
+#include "app/records/CategoriesResponseData.h"
+#include "app/records/CustomPromptConfig.h"
+#include "app/records/CustomPromptResponse.h"
+#include "app/records/GenImageResponse.h"
+#include "app/records/GenerateImageRequest.h"
+#include "app/records/GetImagePreviewResponse.h"
+#include "app/records/LevelResponseData.h"
+#include "app/records/ListLevelResponse.h"
+#include "app/records/LiveRenderConfig.h"
+#include "app/records/LiveVideoConfig.h"
+#include "app/records/LoginRequest.h"
+#include "app/records/LoginResponse.h"
+#include "app/records/Response.h"
