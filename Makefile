@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 OPT_FLAGS ?= -O2 -g1 -DNDEBUG
 ASAN_OPT_FLAGS ?= -O0 -g1
 
-.PHONY: setup configure build run test test-fast test-asan format format-check layer-check bench clean
+.PHONY: setup configure build run test test-fast test-asan format format-check layer-check architecture bench clean
 
 setup:
 	@scripts/setup
@@ -36,6 +36,10 @@ format-check: setup
 # Every include of app/ against the layer order of app/LAYERS.
 layer-check:
 	@scripts/check-layers
+
+# Redraws docs/architecture.svg from the build's target graph.
+architecture: configure
+	@scripts/architecture-diagram $(BUILD)
 
 test-fast: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
