@@ -1,5 +1,6 @@
 // The built-in generator: deterministic, follows the sketch, reads the prompt.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cctype>
 #include <cmath>
@@ -115,6 +116,11 @@ struct MoodCase {
     const char* prompt;
     bool darkSky;
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const MoodCase& c, std::ostream* os) {
+    *os << c.prompt;
+}
 
 class PromptMoodPicture : public testing::TestWithParam<MoodCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <stdexcept>
 #include <string>
@@ -255,6 +256,10 @@ struct DelayCase {
     double arrived;  // real seconds by which it must have
 };
 
+void PrintTo(const DelayCase& c, std::ostream* os) {
+    *os << "time scale " << c.timeScale;
+}
+
 class DelayedRaiseTest : public EventBusTest, public ::testing::WithParamInterface<DelayCase> {};
 
 TEST_P(DelayedRaiseTest, WaitsGameSecondsAndCopiesTheRecordNow) {
@@ -277,7 +282,13 @@ TEST_P(DelayedRaiseTest, WaitsGameSecondsAndCopiesTheRecordNow) {
 
 INSTANTIATE_TEST_SUITE_P(TimeScales, DelayedRaiseTest,
                          ::testing::Values(DelayCase{1.0f, 1.9, 2.05}, DelayCase{0.5f, 3.9, 4.05},
-                                           DelayCase{2.0f, 0.95, 1.05}));
+                                           DelayCase{2.0f, 0.95, 1.05}),
+                         [](const auto& info) {
+                             const float scale = info.param.timeScale;
+                             return scale == 1.0f  ? std::string("Normal")
+                                    : scale < 1.0f ? std::string("Slower")
+                                                   : std::string("Faster");
+                         });
 
 TEST_F(EventBusTest, DelayedRaiseFromAHandlerAndWithNoDelayWaitsAFrame) {
     app.scene().Load([&](eng::Scene& s) { BuildBus(s, {"a"}); });

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <unistd.h>
 
@@ -70,6 +71,11 @@ struct LogSwitchCase {
     int value;
     eng::LogLevel expected;
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const LogSwitchCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LogSwitchTest : public ModuleControllerTest,
                       public ::testing::WithParamInterface<LogSwitchCase> {};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 #include <optional>
@@ -68,6 +69,11 @@ struct LateCase {
     bool expectValue;
 };
 
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PromiseLateHandlerTest : public ::testing::TestWithParam<LateCase> {};
 
 TEST_P(PromiseLateHandlerTest, HandlerAttachedAfterSettlementStillRunsOnTheNextPump) {
@@ -96,6 +102,11 @@ struct ReasonCase {
     std::string message;
     bool cancelled;
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PromiseRejectionTest : public ::testing::TestWithParam<ReasonCase> {};
 

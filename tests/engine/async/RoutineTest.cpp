@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +35,11 @@ struct WaitCase {
     // Starts a routine on the host that waits in some way and then writes to the host.
     std::function<RoutineHandle(Host&, Promise<int>)> start;
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 Task<void> AfterSeconds(Host& h) {
     co_await WaitSeconds(1);
@@ -202,6 +208,11 @@ struct SecondsCase {
     bool realtime;
     int64_t expectedFrame;  // -1: never within the run
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const SecondsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoutineSecondsTest : public ::testing::TestWithParam<SecondsCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <atomic>
 #include <set>
@@ -16,6 +17,10 @@ struct CoverCase {
     size_t count;
     size_t batchSize;
 };
+
+void PrintTo(const CoverCase& c, std::ostream* os) {
+    *os << c.count << " in batches of " << c.batchSize;
+}
 
 class JobPoolCoverTest : public ::testing::TestWithParam<CoverCase> {};
 
@@ -38,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, JobPoolCoverTest,
                          ::testing::Values(CoverCase{0, 64}, CoverCase{1, 64}, CoverCase{64, 64},
                                            CoverCase{65, 64}, CoverCase{512 * 512, 64},
                                            CoverCase{1000, 1}, CoverCase{37, 0},
-                                           CoverCase{100, 1000}));
+                                           CoverCase{100, 1000}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.count) + "_by_" +
+                                    std::to_string(info.param.batchSize);
+                         });
 
 TEST(JobPoolTest, WorkersAndTheCallerShareTheBatches) {
     JobPool pool(2);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,11 @@ struct Pattern {
     IntRect rect;
     std::function<uint32_t(int x, int y)> after;  // pixel value after the change (before: all 7)
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const Pattern& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TileDeltaRoundTrip : public ::testing::TestWithParam<Pattern> {};
 

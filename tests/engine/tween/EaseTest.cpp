@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cmath>
 #include <string>
@@ -49,6 +50,11 @@ struct EaseCase {
     Ease ease;
     double (*reference)(double, double, double, double);
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const EaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EaseTest : public ::testing::TestWithParam<EaseCase> {};
 

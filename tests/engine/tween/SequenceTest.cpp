@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cmath>
 #include <memory>
@@ -35,6 +36,11 @@ struct CallbackTimingCase {
     double step;
     std::vector<int64_t> frames;  // frame in which each callback (at 0.1, 0.2, 0.3, 0.35) fires
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const CallbackTimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SequenceCallbackTest : public ::testing::TestWithParam<CallbackTimingCase> {};
 

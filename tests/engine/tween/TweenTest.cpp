@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <memory>
 #include <string>
@@ -113,6 +114,11 @@ struct LoopCase {
     std::vector<float> values;  // after each of 8 frames of 1/8 s, tween 0 -> 1 over 0.25 s
     int completions;
 };
+
+// Test names and gtest's parameter line show the case's name, not its bytes.
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TweenLoopTest : public TweenTest, public ::testing::WithParamInterface<LoopCase> {};
 
