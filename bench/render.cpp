@@ -22,12 +22,7 @@ namespace {
 
 eng::RectTransform& Box(eng::GameObject& parent, const std::string& name, float x, float y, float w,
                         float h) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot({0, 1});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x, -y});
-    return rt;
+    return eng::AddUIObjectAt(parent, name, x, y, w, h);
 }
 
 void BuildHome(eng::Scene& s) {

@@ -31,6 +31,7 @@
 #include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/RectTransform.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -174,11 +175,7 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& log) {
 
 class PlayLevelE2ETest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sb-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    void SetUp() override { dir = sbtest::MakeTempDir("sb-e2e"); }
     void TearDown() override {
         if (!HasFailure()) {
             std::error_code ec;

@@ -1,26 +1,16 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it at the end.
-#include <cstdlib>
-#include <filesystem>
+// A temporary folder for one test, removed with everything in it at the end; its path as text,
+// as the server's options take it.
 #include <string>
+
+#include "tests/support/TempDir.h"
 
 namespace sbserver::testing_support {
 
-class TempDir {
+class TempDir : public sbtest::TempDir {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/sb-server-test-XXXXXX";
-        path_ = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : sbtest::TempDir("sb-server-test") {}
+    std::string path() const { return sbtest::TempDir::path().string(); }
 };
 
 }  // namespace sbserver::testing_support

@@ -1,5 +1,7 @@
 #include "tests/support/ServerProcess.h"
 
+#include "tests/support/TempDir.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -24,12 +26,7 @@ constexpr int kStartDeadlineMs = 30000;
 }  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::string dataDir) {
-    char tmpl[] = "/tmp/sb-server-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        error_ = "cannot make a temporary folder";
-        return;
-    }
-    root_ = tmpl;
+    root_ = sbtest::MakeTempDir("sb-server").string();
     dataDir_ = dataDir.empty() ? root_ + "/data" : dataDir;
     logPath_ = root_ + "/server.log";
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/config/GameConfig.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ using Qor::GameConfig;
 class ConfigDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("sb-config-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = sbtest::MakeTempDir("sb-config");
         fs::create_directories(dir / "config");
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -42,6 +42,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/RectTransform.h"
+#include "tests/support/TempDir.h"
 
 namespace flowtest {
 
@@ -176,11 +177,7 @@ protected:
         ClearRegistries();
         eng::PaintHistory::Shared()->Clear();
         Qor::LocalTicks::SetSource([this] { return ticks; });
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("sb-flow-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir);
-        std::filesystem::create_directories(dataDir);
+        dataDir = sbtest::MakeTempDir("sb-flow");
         Qor::DataDirectory::SetCurrent(dataDir);
         Qor::Utilities::SetNotifier([this](const std::string& text) { notices.push_back(text); });
         eng::GallerySaver::SetCurrent(gallery);

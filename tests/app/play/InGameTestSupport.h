@@ -45,6 +45,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tests/app/play/PlayTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace playtest {
 
@@ -128,10 +129,7 @@ protected:
         g.LiveVideoConfig = Qor::LiveVideoConfig{5, 10, 3};
         player().isCompleteTut = true;
         player().level = 3;
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("sb-play-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dataDir);
+        dataDir = sbtest::MakeTempDir("sb-play");
         Qor::DataDirectory::SetCurrent(dataDir);
         Qor::Utilities::SetNotifier([this](const std::string& text) { notices.push_back(text); });
         if (beforeBuild) beforeBuild();

@@ -22,6 +22,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ public:
 class PictureStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/sb-utilities-XXXXXX";
-        root = mkdtemp(tmpl);
+        root = sbtest::MakeTempDir("sb-utilities");
         DataDirectory::SetCurrent(root / "data");
         fs::create_directories(root / "data");
         Pool::Set<Game>(std::make_shared<Game>());

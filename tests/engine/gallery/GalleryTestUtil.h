@@ -8,21 +8,13 @@
 #include <string>
 
 #include "engine/platform/gallery/UserDirectories.h"
+#include "tests/support/TempDir.h"
 
 namespace gallerytest {
 
-class TempHome {
+class TempHome : public sbtest::TempDir {
 public:
-    TempHome() {
-        char tmpl[] = "/tmp/sb-gallery-test-XXXXXX";
-        path_ = mkdtemp(tmpl) ? tmpl : "";
-        vars["HOME"] = path_.string();
-    }
-    ~TempHome() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
+    TempHome() : TempDir("sb-gallery-test") { vars["HOME"] = path().string(); }
 
     eng::EnvironmentLookup Env() const {
         return [this](const std::string& name) {
@@ -31,14 +23,11 @@ public:
         };
     }
     void Write(const std::filesystem::path& relative, const std::string& text) const {
-        std::filesystem::create_directories((path_ / relative).parent_path());
-        std::ofstream(path_ / relative) << text;
+        std::filesystem::create_directories((path() / relative).parent_path());
+        std::ofstream(path() / relative) << text;
     }
 
     std::map<std::string, std::string> vars;
-
-private:
-    std::filesystem::path path_;
 };
 
 inline std::string ReadFile(const std::filesystem::path& p) {

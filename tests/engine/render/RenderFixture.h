@@ -14,14 +14,10 @@
 
 namespace rendertest {
 
+// x, y: top-left corner in canvas units, down from the parent's top-left.
 inline eng::RectTransform& Place(eng::GameObject& parent, const std::string& name, float x, float y,
                                  float w, float h) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0, 1}, {0, 1});
-    rt.SetPivot({0, 1});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({x, -y});
-    return rt;
+    return eng::AddUIObjectAt(parent, name, x, y, w, h);
 }
 
 inline eng::Image& Solid(eng::RectTransform& rt, eng::Color c) {

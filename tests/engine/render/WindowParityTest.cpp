@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/graphics/ImageDecoder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
 TEST(WindowParity, HeadlessAndWindowedFramesMatch) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
-    fs::path dir = fs::temp_directory_path() / ("sb-parity-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    sbtest::TempDir scratch("sb-parity");
+    const fs::path& dir = scratch.path();
     std::string bin = std::string(SB_BIN_DIR) + "/sketchbloom";
     auto script = [&](const char* name) {
         fs::path s = dir / (std::string(name) + ".txt");
@@ -39,12 +40,10 @@ TEST(WindowParity, HeadlessAndWindowedFramesMatch) {
          common + script("window") + " >/dev/null 2>&1")
             .c_str());
     if (rc != 0 || !fs::exists(dir / "window.png")) {
-        fs::remove_all(dir);
         GTEST_SKIP() << "no X display could be started";
     }
     auto a = eng::DecodePng(ReadAll(dir / "headless.png"));
     auto b = eng::DecodePng(ReadAll(dir / "window.png"));
-    fs::remove_all(dir);
     ASSERT_TRUE(a && b) << a.error << b.error;
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
