@@ -22,6 +22,9 @@ public:
         server.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hi", "text/plain");
         });
+        // The shared client keeps its connection; without this the server's stop would wait out
+        // the keep-alive time before the test can end.
+        server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::yield();
