@@ -60,7 +60,12 @@ std::string EnterPrompt::PromptText() const {
 }
 
 int EnterPrompt::CharacterCount() const {
-    return CountCharacters(PromptText());
+    const std::string& text = inputPrompt ? inputPrompt->text() : m_CountedText;
+    if (text != m_CountedText) {
+        m_CountedText = text;
+        m_Count = CountCharacters(text);
+    }
+    return inputPrompt ? m_Count : 0;
 }
 
 bool EnterPrompt::HasPrompt() const {
@@ -125,12 +130,14 @@ std::string EnterPrompt::Accept(const std::string& text, int* caret, bool* endEd
     for (std::string* part : {&prefix, &inserted, &suffix})
         std::replace(part->begin(), part->end(), '\n', ' ');
 
-    if (CountCharacters(prefix + inserted + suffix) > MAX_CHARACTERS) {
+    std::string kept = prefix + inserted + suffix;
+    // The common case, a change within the limit, counts once (the count is kept).
+    if ((kept == text ? CharacterCount() : CountCharacters(kept)) > MAX_CHARACTERS) {
         const int room = MAX_CHARACTERS - CountCharacters(prefix + suffix);
         inserted = room > 0 ? TruncateCharacters(inserted, room) : std::string();
+        kept = prefix + inserted + suffix;
+        if (CountCharacters(kept) > MAX_CHARACTERS) kept = TruncateCharacters(kept, MAX_CHARACTERS);
     }
-    std::string kept = prefix + inserted + suffix;
-    if (CountCharacters(kept) > MAX_CHARACTERS) kept = TruncateCharacters(kept, MAX_CHARACTERS);
     *caret = static_cast<int>(eng::Utf8Length(
         std::string_view(kept).substr(0, std::min(kept.size(), p + inserted.size()))));
     return kept;

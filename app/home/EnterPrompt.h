@@ -79,6 +79,9 @@ private:
 
     bool m_IsInit = false;
     bool m_InChange = false;
+    // The last text counted and its count: every change asks several times.
+    mutable std::string m_CountedText;
+    mutable int m_Count = 0;
     std::string m_LastText;
     float m_ScrollY = 0;
 };

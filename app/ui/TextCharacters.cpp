@@ -44,22 +44,21 @@ size_t CodePointOffset(std::string_view s, int count, int* counted) {
     return static_cast<size_t>(i);
 }
 
-// Byte offset after `count` characters and how many there were; thread-safe through a clone.
+// Byte offset after `count` characters and how many there were. Each thread keeps its own
+// iterator: opening one costs far more than walking a prompt.
 size_t Walk(std::string_view s, int count, int* counted) {
     if (count <= 0 || s.empty()) {
         if (counted) *counted = 0;
         return 0;
     }
-    static const CharacterBreaks shared;
-    if (!shared.get() || s.size() > static_cast<size_t>(INT32_MAX))
-        return CodePointOffset(s, count, counted);
+    thread_local const CharacterBreaks breaks;
+    UBreakIterator* it = breaks.get();
+    if (!it || s.size() > static_cast<size_t>(INT32_MAX)) return CodePointOffset(s, count, counted);
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* it = ubrk_clone(shared.get(), &status);
     UText* text = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
     if (U_SUCCESS(status)) ubrk_setUText(it, text, &status);
     if (U_FAILURE(status)) {
         if (text) utext_close(text);
-        if (it) ubrk_close(it);
         return CodePointOffset(s, count, counted);
     }
     int n = 0;
@@ -68,7 +67,6 @@ size_t Walk(std::string_view s, int count, int* counted) {
         end = b;  // UTF-8 text: boundaries are byte offsets
         ++n;
     }
-    ubrk_close(it);
     utext_close(text);
     if (counted) *counted = n;
     return static_cast<size_t>(end);
