@@ -5,7 +5,6 @@
 
 #include "app/backend/NetworkGroup.h"
 #include "app/ui/TextCharacters.h"
-#include "app/ui/TextFit.h"
 #include "app/ui/ToastGroup.h"
 #include "app/ui/ToastNotify.h"
 #include "engine/async/RoutineScheduler.h"
@@ -50,7 +49,6 @@ void EnterPrompt::Init() {
         if (inputPrompt) inputPrompt->SetText("");
         SetTextCount();
     });
-    FitFont();
     SetTextCount();
     SetActiveBtn();
 }
@@ -103,7 +101,6 @@ void EnterPrompt::OnValueChanged(const std::string& changed) {
     }
     m_LastText = inputPrompt->text();
     if (endEdit) inputPrompt->DeactivateInputField();
-    FitFont();
     SetTextCount();
     SetActiveBtn();
     OnTextChanged();
@@ -141,16 +138,6 @@ std::string EnterPrompt::Accept(const std::string& text, int* caret, bool* endEd
     *caret = static_cast<int>(eng::Utf8Length(
         std::string_view(kept).substr(0, std::min(kept.size(), p + inserted.size()))));
     return kept;
-}
-
-void EnterPrompt::FitFont() {
-    eng::Text* text = inputPrompt ? inputPrompt->textComponent() : nullptr;
-    auto* rt = text ? text->rectTransform() : nullptr;
-    if (!rt) return;
-    const eng::Rect box = rt->rect();
-    // The caret's bar counts: a full last line must not push it out.
-    text->SetFontSize(
-        FittingSize(*text, PromptText() + "|", box.width, box.height, maxFontSize, minFontSize));
 }
 
 void EnterPrompt::Update() {

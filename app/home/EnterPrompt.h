@@ -7,6 +7,7 @@
 // Characters are counted as a reader sees them (TextCharacters.h): an emoji with its modifiers
 // or a letter with its marks is one. The box keeps at most MAX_CHARACTERS of them: typing or
 // pasting past the limit keeps what fits. Line breaks become spaces; a lone Return ends editing.
+// A text taller than the input scrolls so the caret stays in view.
 //
 //   box.Init();                       // also done when the box first starts
 //   box.SetPromptText("a cat on the moon");
@@ -41,10 +42,6 @@ public:
     eng::GameObject* focusRing = nullptr;  // shown while the input has the focus (may be null)
     eng::Color colorCount = eng::Color::Black();
     eng::Color colorCountFull = eng::Color(0.86f, 0.2f, 0.27f, 1);
-    // The input's text shrinks from the first size towards the second as it grows, then
-    // scrolls to keep the caret in view.
-    float maxFontSize = 40;
-    float minFontSize = 30;
 
     // Attaches the handlers (once) and applies SetActiveBtn().
     virtual void Init();
@@ -73,7 +70,6 @@ private:
     void OnValueChanged(const std::string& text);
     // What the box keeps of a change from m_LastText to `text`, and where the caret goes.
     std::string Accept(const std::string& text, int* caret, bool* endEdit) const;
-    void FitFont();
     void KeepCaretInView();
     eng::Task<void> RandomPromptRoutine();
 

@@ -162,7 +162,7 @@ void BuildPromptBox(eng::RectTransform& box, EnterPrompt& prompt, const std::str
     field.SetCharacterLimit(0);  // the box keeps the limit, in characters
     for (eng::Text* t : {field.textComponent(), field.placeholder()}) {
         t->rectTransform()->StretchToParent(36, 8, 8, 28);
-        t->SetFontSize(prompt.maxFontSize);
+        t->SetFontSize(40);
         t->SetLineSpacing(1.05f);
     }
     field.textComponent()->SetColor(style::kInk);
