@@ -12,6 +12,7 @@
 #include "app/play/ScreenInGame2.h"
 #include "app/play/ScreenResult.h"
 #include "app/play/TextureLerpOperator.h"
+#include "app/ui/InteractableLook.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -236,6 +237,16 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
           eng::FontStyle::Bold);
     screen.btnPrompt =
         &RoundButton(promptCard.gameObject(), "BtnPrompt", "edit", 470, 20, 76, kItem, style::kInk);
+    {
+        // Only a typed prompt can be edited: on catalogue levels the pencil is plainly off.
+        auto& look = screen.btnPrompt->gameObject().AddComponent<InteractableLook>();
+        look.Watch(*screen.btnPrompt);
+        look.Add(*screen.btnPrompt->gameObject().GetComponent<eng::Image>(), kItem,
+                 Color::FromBytes(0xF6, 0xF5, 0xFA));
+        if (auto* icon = screen.btnPrompt->gameObject().FindChild("Icon"))
+            look.Add(*icon->GetComponent<eng::Icon>(), style::kInk,
+                     Color::FromBytes(0xCF, 0xCD, 0xDB));
+    }
     auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 36, 86, 500, 180);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
     screen.btnPreview = &PillButton(promptCard.gameObject(), "BtnPreview", "visibility", "Preview",

@@ -23,6 +23,7 @@
 #include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/PopupLoading.h"
+#include "app/ui/TextFit.h"
 #include "app/ui/ToastGroup.h"
 #include "app/ui/ToastNotify.h"
 #include "app/ui/UIGroup.h"
@@ -415,7 +416,9 @@ void ScreenInGame2::NotifyRenderFailed() {
 
 void ScreenInGame2::UpdateDescription() {
     if (!txtPrompt) return;
-    txtPrompt->SetText(Game()->currentDescription.value_or(""));
+    // A typed prompt runs up to 300 characters: it shrinks, then ends in an ellipsis.
+    FitText(*txtPrompt, Game()->currentDescription.value_or(""), kPromptFontSize,
+            kPromptMinFontSize);
     txtPrompt->SetAlignment(Game()->isPlayCustomLevel ? eng::TextAlignment::TopLeft
                                                       : eng::TextAlignment::TopJustified);
 }

@@ -53,6 +53,9 @@ public:
     static constexpr const char* TIMER_END_DRAG = "EndDragRender";
     // 13/6 as a 32-bit float: below it the top block is scaled with the drawing block.
     static constexpr float kTallAspect = 13.0f / 6.0f;
+    // txtPrompt's font size, and the smallest it shrinks to for a long prompt.
+    static constexpr float kPromptFontSize = 36;
+    static constexpr float kPromptMinFontSize = 26;
     static inline const char* kRenderFailedText = "Could not get the picture. Please try again.";
 
     // Set in the scene (children of the screen).

@@ -9,6 +9,7 @@
 #include "app/state/Game.h"
 #include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
+#include "app/ui/TextFit.h"
 #include "app/ui/UIGroup.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
@@ -29,7 +30,7 @@ void ScreenPreview::Show() {
     SetActive(btnDraw, true);
     SetActive(imgUser, false);
     ScreenUI::Show();
-    if (txtPrompt) txtPrompt->SetText(game->currentDescription.value_or(""));
+    if (txtPrompt) FitText(*txtPrompt, game->currentDescription.value_or(""), 40, 26);
 }
 
 void ScreenPreview::Start() {

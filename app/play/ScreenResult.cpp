@@ -12,6 +12,7 @@
 #include "app/state/Game.h"
 #include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
+#include "app/ui/TextFit.h"
 #include "app/ui/UIGroup.h"
 #include "engine/async/Waits.h"
 #include "engine/core/Application.h"
@@ -71,7 +72,7 @@ void ScreenResult::OnDisable() {
 
 void ScreenResult::Show() {
     PushPlayEvent(PlayEvent::LevelCompleted);
-    if (txtPrompt) txtPrompt->SetText(Game()->currentDescription.value_or(""));
+    if (txtPrompt) FitText(*txtPrompt, Game()->currentDescription.value_or(""), 36, 26);
     Qor::Game& game = *Game();
     Utilities::Resize(game.thumbTexture, game.aiTexture, kThumbSize, kThumbSize);
     if (imgResult) imgResult->SetTexture(game.aiTexture);

@@ -12,6 +12,8 @@
 #include "app/drawing/DrawingLayout.h"
 #include "app/flow/GameController.h"
 #include "app/flow/UIController.h"
+#include "app/home/PopupEnterPromptInGame.h"
+#include "app/home/PromptLayout.h"
 #include "app/home/ScreenHome.h"
 #include "app/home/ScreenHome2.h"
 #include "app/play/PlayLayout.h"
@@ -165,6 +167,14 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
          std::initializer_list<ScreenUI*>{out.home1, out.home2, out.inGame, out.result})
         screen->isHideAllOtherScreen = true;
     BuildColorPicker(group);
+    out.promptPopup = &BuildPopupEnterPromptInGame(group);
+    {
+        eng::WeakRef<UIGroup> ui(out.ui);
+        eng::WeakRef<PopupEnterPromptInGame> popup(out.promptPopup);
+        out.inGame->openPromptPopup = [ui, popup] {
+            if (ui.Get() && popup.Get()) ui->ShowScreen(popup.Get());
+        };
+    }
     out.loading = &UIFactory::BuildScreenLoading(group);
     UIFactory::BuildPopupLoading(group);
 

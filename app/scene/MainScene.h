@@ -10,7 +10,7 @@
 //   UICanvas                          the 1080 x 1920 canvas with its event system
 //     UIGroup                         every screen and popup: home (both versions), in-game,
 //                                     result, preview, re-draw, win, lose, colour picker,
-//                                     loading screen, loading popup
+//                                     prompt popup, loading screen, loading popup
 //     StartupFailurePanel, ToastGroup, ConfettiGroup
 //
 // Start-up then runs by itself: loading screen, login against the backend of the deployment
@@ -35,6 +35,7 @@ class GameController;
 class GamePlayGroup;
 class ISetUpSdkService;
 class NetworkGroup;
+class PopupEnterPromptInGame;
 class ScreenHome;
 class ScreenHome2;
 class ScreenInGame2;
@@ -87,6 +88,7 @@ struct MainScene {
     ScreenReDraw* reDraw = nullptr;
     ScreenLevelWin* levelWin = nullptr;
     ScreenLevelLose* levelLose = nullptr;
+    PopupEnterPromptInGame* promptPopup = nullptr;  // the in-game prompt edit
     ScreenLoading* loading = nullptr;
     ToastGroup* toasts = nullptr;
     ConfettiGroup* confetti = nullptr;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "app/home/EnterPromptHome.h"
+#include "app/home/PopupEnterPromptInGame.h"
+#include "app/home/PromptLayout.h"
 #include "engine/core/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -221,7 +224,8 @@ void BuildWidgetGallery(eng::Scene& scene) {
     auto& sub = eng::AddUIObjectAt(header.gameObject(), "Subtitle", 0, 100, 820, 60);
     Label(sub.gameObject(), "Text", "Every piece the screens are built from", 36, kMuted,
           eng::TextAlignment::MiddleLeft);
-    auto& settings = RoundIconButton(header.gameObject(), "Settings", "settings", kCard, kInk, 112);
+    auto& settings =
+        RoundIconButton(header.gameObject(), "PromptEntry", "edit_note", kCard, kInk, 112);
     settings.gameObject().GetComponent<eng::RectTransform>()->SetAnchors({1, 1}, {1, 1});
     settings.gameObject().GetComponent<eng::RectTransform>()->SetPivot({1, 1});
     settings.gameObject().GetComponent<eng::RectTransform>()->SetAnchoredPosition({0, -10});
@@ -416,6 +420,38 @@ void BuildWidgetGallery(eng::Scene& scene) {
     };
     if (celebrate) celebrate->onClick.AddListener(celebrateAction);
     start.onClick.AddListener(celebrateAction);
+
+    // The prompt entry's page, over the gallery: the home screen's box mounted in a slot as the
+    // home screen mounts it, and a button that opens the in-game prompt popup.
+    auto& page = eng::AddUIObject(root, "PromptPage");
+    page.StretchToParent();
+    Fill(page, kBackground);
+    auto& pageTitle = eng::AddUIObjectAt(page.gameObject(), "Title", 60, 80, 800, 96);
+    Label(pageTitle.gameObject(), "Text", "Prompt <b>entry</b>", 72, kInk,
+          eng::TextAlignment::MiddleLeft);
+    auto& back = RoundIconButton(page.gameObject(), "Back", "arrow_back", kCard, kInk, 112);
+    back.gameObject().GetComponent<eng::RectTransform>()->SetAnchors({1, 1}, {1, 1});
+    back.gameObject().GetComponent<eng::RectTransform>()->SetPivot({1, 1});
+    back.gameObject().GetComponent<eng::RectTransform>()->SetAnchoredPosition({-60, -70});
+    auto& slot =
+        eng::AddUIObjectAt(page.gameObject(), "PromptSlot", 60, 240, 960, Qor::kPromptHomeHeight);
+    BuildEnterPromptHome(slot);
+    auto& openPopup = PillButton(page.gameObject(), "OpenPopup", "Open the in-game popup", "edit",
+                                 kAccentSoft, kAccent, 640, 112);
+    openPopup.gameObject().GetComponent<eng::RectTransform>()->SetAnchoredPosition({0, -220});
+    auto& popup = BuildPopupEnterPromptInGame(page.gameObject());
+    eng::WeakRef<PopupEnterPromptInGame> popupRef(&popup);
+    openPopup.onClick.AddListener([popupRef] {
+        if (auto* p = popupRef.Get()) p->Show();
+    });
+    page.gameObject().SetActive(false);
+    eng::WeakRef<eng::GameObject> pageRef(&page.gameObject());
+    settings.onClick.AddListener([pageRef] {
+        if (auto* p = pageRef.Get()) p->SetActive(true);
+    });
+    back.onClick.AddListener([pageRef] {
+        if (auto* p = pageRef.Get()) p->SetActive(false);
+    });
 
     auto& motion = root.AddComponent<GalleryMotion>();
     motion.bar = &bar;
