@@ -14,6 +14,7 @@
 #include "app/scene/CanvasPlayground.h"
 #include "app/scene/MainScene.h"
 #include "app/scene/WidgetGallery.h"
+#include "app/state/Utilities.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/input/ScriptPlayer.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     }
 
     Qor::DataDirectory::SetCurrent(opt.dataDir);
+    Qor::Utilities::MoveOldPictureFiles();
     if (!opt.configFile.empty()) {
         auto settings = Qor::DeploymentSettings::Load(opt.configFile);
         if (!settings.ok()) {

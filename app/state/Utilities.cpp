@@ -120,8 +120,62 @@ std::string Utilities::GetImgPath(int level, PathType type) {
         auto& cfg = TheGame().customPromptConfig;
         if (cfg && cfg->home_tab == 1) type = PathType::RecentCustomPrompt;
     }
-    return PersistentDataPath() + "level_" + std::to_string(level) + "_" +
+    // Joined with a separator: the files belong inside the pictures folder.
+    return PersistentDataPath() + "/level_" + std::to_string(level) + "_" +
            std::string(PathTypeName(type)) + ".png";
+}
+
+namespace {
+
+// Earlier builds joined folder and name without a separator, leaving
+// <data-dir>/pictureslevel_3_Full.png beside the folder. The same file's place now, or empty
+// when `path` is not of that form.
+std::string OldFormToCurrent(const fs::path& path) {
+    const std::string oldPrefix = std::string(kPersistentFolder) + "level_";
+    fs::path root = fs::path(DataDirectory::Current()).lexically_normal();
+    fs::path p = path.lexically_normal();
+    std::string name = p.filename().string();
+    if (p.parent_path() != root || name.rfind(oldPrefix, 0) != 0 || p.extension() != ".png")
+        return {};
+    return (root / kPersistentFolder / name.substr(std::string(kPersistentFolder).size())).string();
+}
+
+// Where a recent entry's stored path points now: old-form paths are read at their new place.
+// Empty for a path outside the data directory.
+std::string CurrentRecentPath(const std::string& stored) {
+    if (!Utilities::IsInDataDirectory(stored)) return {};
+    std::string moved = OldFormToCurrent(stored);
+    return moved.empty() ? fs::path(stored).lexically_normal().string() : moved;
+}
+
+}  // namespace
+
+int Utilities::MoveOldPictureFiles() {
+    fs::path root = DataDirectory::Current();
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return 0;
+    PersistentDataPath();  // makes the folder
+    int moved = 0;
+    for (auto& entry : fs::directory_iterator(root, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        std::string target = OldFormToCurrent(entry.path());
+        if (target.empty()) continue;
+        if (fs::exists(target, ec)) {
+            // Never overwrite: the newer file stays, the old one is left where it was.
+            eng::Log::Warning("picture " + entry.path().string() + " not moved: " + target +
+                              " exists");
+            continue;
+        }
+        fs::rename(entry.path(), target, ec);
+        if (ec) {
+            eng::Log::Warning("cannot move " + entry.path().string() + ": " + ec.message());
+            continue;
+        }
+        ++moved;
+    }
+    if (moved > 0)
+        eng::Log::Info("moved " + std::to_string(moved) + " pictures into " + PersistentDataPath());
+    return moved;
 }
 
 bool Utilities::IsInDataDirectory(const std::string& path) {
@@ -163,15 +217,29 @@ void Utilities::AddLevelRecent(const LevelRef& level, const TextureRef& texture)
     if (!level) return;
     LevelList& list = ThePlayer().GetListLevelRecent();
     auto it = std::find(list.begin(), list.end(), level);  // this very record, not an equal one
-    std::string path = GetImgPath(static_cast<int>(list.size()) + 1, PathType::Recent);
+    const int firstNumber = static_cast<int>(list.size()) + 1;
+    std::string path;
     if (it != list.end()) {
         // The entry keeps its file, unless the stored path points outside our data.
-        if (level->imageUrl && IsInDataDirectory(*level->imageUrl))
-            path = *level->imageUrl;
-        else
+        if (level->imageUrl) path = CurrentRecentPath(*level->imageUrl);
+        if (path.empty())
             eng::Log::Warning("recent level " + std::to_string(level->level) +
                               " had a picture path outside the data directory; given a new file");
         list.erase(it);
+    }
+    if (path.empty()) {
+        // A new file: never one another entry points at (stored paths may come from an
+        // earlier data directory, so the list size alone can repeat a number).
+        std::vector<std::string> taken;
+        for (auto& other : list)
+            if (other && other->imageUrl) {
+                taken.push_back(CurrentRecentPath(*other->imageUrl));
+                taken.push_back(fs::path(*other->imageUrl).lexically_normal().string());
+            }
+        for (int n = firstNumber;; ++n) {
+            path = GetImgPath(n, PathType::Recent);
+            if (std::find(taken.begin(), taken.end(), path) == taken.end()) break;
+        }
     }
     level->imageUrl = path;
     list.insert(list.begin(), level);
@@ -180,11 +248,12 @@ void Utilities::AddLevelRecent(const LevelRef& level, const TextureRef& texture)
 
 TextureRef Utilities::GetTextureRecent(const LevelResponseData& level) {
     if (!level.imageUrl) return nullptr;
-    if (!IsInDataDirectory(*level.imageUrl)) {
+    std::string path = CurrentRecentPath(*level.imageUrl);
+    if (path.empty()) {
         eng::Log::Warning("recent picture path outside the data directory ignored");
         return nullptr;
     }
-    return ReadPicture(*level.imageUrl, false);
+    return ReadPicture(path, false);
 }
 
 // ---- textures ----
