@@ -321,6 +321,23 @@ TEST_F(PictureStore, StoredPathsOutsideTheDataDirectoryAreNeverUsed) {
     EXPECT_EQ(player().listLevelRecent.size(), 1u);
 }
 
+TEST_F(PictureStore, ARelativeDataDirectoryKeepsRecentFiles) {
+    // As `--data-dir data` gives it, seen from the working directory.
+    auto cwd = fs::current_path();
+    fs::current_path(root);
+    DataDirectory::SetCurrent("data");
+    EXPECT_TRUE(DataDirectory::Current().is_absolute());
+    auto a = Level(4);
+    Utilities::AddLevelRecent(a, Picture(8, 8, 1));
+    std::string first = a->imageUrl.value_or("");
+    EXPECT_TRUE(Utilities::GetTextureRecent(*a)) << first;
+    Utilities::AddLevelRecent(a, Picture(8, 8, 2));
+    EXPECT_EQ(a->imageUrl.value_or(""), first) << "re-adding keeps its file";
+    fs::current_path(cwd);
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 2)))
+        << "still found from another working directory";
+}
+
 TEST_F(PictureStore, ANewRecentFileIsNeverOneAnotherEntryUses) {
     // Recents a(1) and b(2) were saved under an earlier data directory; this one is new.
     auto a = Level(1), b = Level(2), c = Level(3);
