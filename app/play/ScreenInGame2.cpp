@@ -109,6 +109,8 @@ void ScreenInGame2::Start() {
 
 void ScreenInGame2::OnDisable() {
     KillGen();
+    // A stroke cannot outlive the screen: its lift happens elsewhere and is never seen here.
+    m_IsDrawing = false;
 }
 
 void ScreenInGame2::Update() {
@@ -175,6 +177,7 @@ void ScreenInGame2::Show() {
 
 void ScreenInGame2::Hide() {
     KillGen();
+    m_IsDrawing = false;
     ScreenUI::Hide();
 }
 

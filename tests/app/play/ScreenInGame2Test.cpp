@@ -147,6 +147,24 @@ TEST_F(InGameLevel, HidingTheScreenStopsTheTimersAndDropsAnswers) {
     EXPECT_EQ(ShownRed(*inGame), 9);
 }
 
+// Back in the middle of a stroke, the finger lifted on the home screen: the next level's strokes
+// render live again.
+TEST_F(InGameLevel, LeavingMidStrokeEndsTheStrokeSoTheNextLevelRendersLive) {
+    HoldStroke(0.3);
+    const size_t before = source->requests.size();
+    ui->ShowScreen(home);
+    Frames(2);
+    Lift();
+    Seconds(1.0);
+    EXPECT_EQ(source->requests.size(), before);
+    StartLevel();
+    AnswerOpeningPreview();
+    const size_t start = source->requests.size();
+    HoldStroke(1.2);
+    EXPECT_EQ(source->requests.size() - start, 3u) << "requests at about 0, 0.5 and 1.0 s";
+    Lift();
+}
+
 // Completing while live answers are outstanding: they are dropped, and the result screen opens
 // only once the final picture is in.
 TEST_F(InGameLevel, CompletingWaitsForTheFinalPictureAndDropsLiveAnswers) {
