@@ -30,6 +30,13 @@ float AnimTime(GameConfig* config) {
     return config ? config->timeAnimPopup : 0.3f;
 }
 
+// The full-screen hide button stops taking the pointer once its panel starts closing, so a
+// press during the closing animation reaches the canvas.
+void TakesPointer(eng::Button* button, bool on) {
+    if (!button) return;
+    if (auto* g = button->gameObject().GetComponent<eng::Graphic>()) g->SetRaycastTarget(on);
+}
+
 template <class T>
 T* ItemAt(const std::vector<eng::WeakRef<T>>& list, size_t i) {
     return i < list.size() ? list[i].Get() : nullptr;
@@ -181,8 +188,27 @@ void DrawTool::ResetDraw() {
     }
     m_CurrentTool.Reset();
     SetActive(eraserBorder.Get(), false);
+    ClosePanelsAtOnce();
     OnSwatchTap(0);
     ResetPalette();
+}
+
+void DrawTool::ClosePanelsAtOnce() {
+    for (eng::CanvasGroup* group : {penSizeGroup.Get(), eraserSizeGroup.Get()}) {
+        if (!group) continue;
+        if (auto* rect = eng::GetRect(group->gameObject())) {
+            eng::Tweens().KillTarget(rect);
+            rect->SetLocalScale({1, 1, 1});
+        }
+        group->SetInteractable(true);
+        group->gameObject().SetActive(false);
+    }
+    if (auto* hide = btnHidePanelSize.Get()) {
+        hide->SetInteractable(true);
+        TakesPointer(hide, true);
+        SetActive(hide, false);
+    }
+    if (auto* preview = btnPreview.Get()) preview->SetInteractable(true);
 }
 
 void DrawTool::ResetPalette() {

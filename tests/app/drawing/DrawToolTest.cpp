@@ -162,6 +162,31 @@ TEST_F(Tools, SizeItemsSetTheBrushSizes) {
     EXPECT_EQ(tool->brushConfig->size, config()->listBrushSize[4]) << "the pen keeps its own";
 }
 
+// Eraser panel open, then a level starts: both panels are closed, as at set-up.
+TEST_F(Tools, ResetDrawClosesBothSizePanels) {
+    auto& previewRt = eng::AddUIObject(screen->gameObject(), "BtnPreview");
+    auto& preview = previewRt.gameObject().AddComponent<eng::Button>();
+    tool->btnPreview = &preview;
+    Choose(eraser());
+    Tap(Centre(eraser()));
+    ASSERT_TRUE(Shown(eraserPanel()));
+    Seconds(anim() / 2);  // still opening
+    tool->ResetDraw();
+    EXPECT_EQ(tool->currentTool(), pen());
+    EXPECT_FALSE(Shown(eraserPanel()));
+    EXPECT_FALSE(Shown(penPanel()));
+    EXPECT_FALSE(Shown(hide()));
+    EXPECT_TRUE(preview.interactable());
+    Seconds(anim() + 0.05);
+    EXPECT_FALSE(Shown(eraserPanel())) << "the stopped animation does not bring it back";
+    EXPECT_TRUE(preview.interactable());
+    // And the next open works as before.
+    Tap(Centre(pen()));
+    Seconds(anim() + 0.05);
+    EXPECT_TRUE(Shown(penPanel()));
+    EXPECT_EQ(Scale(penPanel()), 1);
+}
+
 TEST_F(Tools, SwatchesAndThePaletteBringThePenBack) {
     struct Case {
         const char* name;
