@@ -89,7 +89,10 @@ void DrawTool::Start() {
         SetChoose(m_CurrentPenSize, item, false);
         if (auto* b = item->btn.Get()) {
             b->onClick.RemoveAllListeners();
-            b->onClick.AddListener([this, i] { OnPenSizeTap(i); });
+            b->onClick.AddListener([this, i] {
+                OnPenSizeTap(i);
+                ClosePanelAfterPick(penSizeGroup.Get());
+            });
         }
     }
     OnPenSizeTap(defaultIndex);
@@ -99,7 +102,10 @@ void DrawTool::Start() {
         SetChoose(m_CurrentEraserSize, item, false);
         if (auto* b = item->btn.Get()) {
             b->onClick.RemoveAllListeners();
-            b->onClick.AddListener([this, i] { OnEraserSizeTap(i); });
+            b->onClick.AddListener([this, i] {
+                OnEraserSizeTap(i);
+                ClosePanelAfterPick(eraserSizeGroup.Get());
+            });
         }
     }
     OnEraserSizeTap(defaultIndex);
@@ -169,6 +175,11 @@ void DrawTool::OnEraserSizeTap(size_t index) {
         cursor->SetLocalScale({s, s, s});
     }
     SetChoose(m_CurrentEraserSize, item, true);
+}
+
+void DrawTool::ClosePanelAfterPick(eng::CanvasGroup* panel) {
+    // A size picked closes its panel, as the hide button would: the next press draws.
+    if (IsPanelShown(panel)) AnimGroup(panel, false);
 }
 
 // ---- colours ----
@@ -280,6 +291,7 @@ void DrawTool::AnimGroup(eng::CanvasGroup* group, bool isShow) {
     auto* hide = btnHidePanelSize.Get();
     SetActive(hide, true);
     if (hide) hide->SetInteractable(false);
+    TakesPointer(hide, isShow);
     group->SetInteractable(false);
     if (auto* preview = btnPreview.Get()) preview->SetInteractable(false);
     group->gameObject().SetActive(true);
