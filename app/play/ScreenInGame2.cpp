@@ -424,7 +424,12 @@ void ScreenInGame2::UpdateDescription() {
 }
 
 void ScreenInGame2::SetColorBackground() {
-    if (canvas) canvas->SetBackground(Game()->currentBGColor);
+    if (!canvas) return;
+    canvas->SetBackground(Game()->currentBGColor);
+    // The change is an undoable step: the buttons say so at once, and the live picture follows
+    // the new page one period later, as after a stroke.
+    SetBtn();
+    CheckRenImg();
 }
 
 void ScreenInGame2::SetPenColor() {
