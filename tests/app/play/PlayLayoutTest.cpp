@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 #include "tests/app/play/InGameTestSupport.h"
 
 namespace {
@@ -99,6 +100,47 @@ TEST_F(PlayLayoutTest, InGameScreenPutsEverythingOnTheCanvasWithoutOverlaps) {
         << "the tool tray is at the bottom, within thumb reach";
     EXPECT_FALSE(inGame->btnLevelWin->gameObject().activeInHierarchy())
         << "test switches stay hidden";
+}
+
+// Prompts and titles come from users and the catalogue: a 300-character prompt, long words,
+// emoji and right-to-left text all stay inside their boxes (wrapped, then an ellipsis), so they
+// never run over the Preview / Canvas buttons or the Save / Share / Edit row.
+TEST_F(PlayLayoutTest, TextsFromUsersAndTheBackendFitTheirBoxes) {
+    std::string words, longWords, emoji, rtl;
+    while (words.size() < 300) words += "a red fox running through deep snow at dusk ";
+    words.resize(300);
+    for (int i = 0; i < 20; ++i) longWords += "Supercalifragilisticexpialidocious";
+    for (int i = 0; i < 80; ++i) emoji += "\U0001F98A\U0001F332 ";
+    for (int i = 0; i < 40; ++i)
+        rtl += "\u062B\u0639\u0644\u0628 \u0641\u064A \u0627\u0644\u062B\u0644\u062C ";
+    StartLevel();
+    AnswerOpeningPreview();
+    ui->ShowScreen(preview);
+    Frames(2);
+    std::vector<std::pair<const char*, eng::Text*>> boxes = {
+        {"in-game title", inGame->txtTitle},
+        {"in-game prompt", inGame->txtPrompt},
+        {"result prompt", result->txtPrompt},
+        {"preview prompt", preview->txtPrompt},
+    };
+    for (const std::string& text : {words, longWords, emoji, rtl}) {
+        for (auto& [name, t] : boxes) {
+            ASSERT_NE(t, nullptr) << name;
+            t->SetText(text);
+            const eng::Rect box = eng::GetRect(t->gameObject())->rect();
+            auto layout = eng::LayoutText(t->text(), t->LayoutParams(box.width), *fonts);
+            EXPECT_LE(layout.height, box.height + 0.5f) << name << ": " << text.substr(0, 20);
+            EXPECT_LE(layout.width, box.width + 0.5f) << name << ": " << text.substr(0, 20);
+            EXPECT_TRUE(layout.truncated) << name;
+        }
+    }
+    // What fits stays whole.
+    inGame->txtPrompt->SetText("A red fox in the snow");
+    const eng::Rect box = eng::GetRect(inGame->txtPrompt->gameObject())->rect();
+    EXPECT_FALSE(
+        eng::LayoutText("A red fox in the snow", inGame->txtPrompt->LayoutParams(box.width), *fonts)
+            .truncated);
+    Render("ingame-long-prompt");
 }
 
 TEST_F(PlayLayoutTest, LivePictureAndRenderingBadgeAreDrawn) {
