@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/core/Pool.h"
+#include "app/core/json/DateTime.h"
 #include "app/core/settings/DataDirectory.h"
 #include "app/state/Game.h"
+#include "app/state/LocalTicks.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/ToastGroup.h"
 #include "app/ui/ToastNotify.h"
@@ -27,6 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGalleryAlbum = "Sketchbloom";
+// What the user is told; the details go to the log.
+constexpr const char* kSavedToPictures = "Saved to Pictures";
+constexpr const char* kSaveFailed = "Couldn't save the picture. Try again.";
+constexpr const char* kShareFailed = "Couldn't share the picture. Try again.";
+constexpr const char* kNoShareSavedInstead = "Sharing isn't available here. Saved to Pictures.";
 // The folder, inside the data directory, that the platform reports as persistent data path.
 constexpr const char* kPersistentFolder = "pictures";
 
@@ -336,18 +344,50 @@ void Utilities::ClearUserTexture() {
 
 // ---- device ----
 
+std::string Utilities::PictureFileName() {
+    // The level's title, made safe as a file name on every system: no separators, no control
+    // characters, none of the characters some file systems refuse; spaces collapsed.
+    const std::string& title = TheGame().currentTitle.value_or("");
+    std::string name;
+    for (unsigned char c : title) {
+        const bool bad = c < 0x20 || c == 0x7f ||
+                         std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        const char out = bad ? ' ' : static_cast<char>(c);
+        if (out == ' ' && (name.empty() || name.back() == ' ')) continue;
+        name += out;
+    }
+    // At most 80 bytes, cut between characters, not inside one.
+    if (name.size() > 80) {
+        size_t cut = 80;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    // No leading or trailing dots or spaces: hidden files, "..", names some systems refuse.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    size_t start = name.find_first_not_of(". ");
+    name.erase(0, start == std::string::npos ? name.size() : start);
+    if (name.empty()) name = kGalleryAlbum;
+    DateTime today(LocalTicks::Now(), DateTimeKind::Local);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.Year(), today.Month(), today.Day());
+    return name + " " + date;
+}
+
 void Utilities::SaveToDevice() {
     const TextureRef& picture = TheGame().aiTexture;
     std::vector<uint8_t> png = IsLive(picture) ? eng::EncodePng(*picture) : std::vector<uint8_t>();
     if (png.empty()) {
         eng::Log::Warning("gallery: there is no picture to save");
-        Notify("Save failed");
+        Notify(kSaveFailed);
         return;
     }
-    eng::GallerySaver::Current().SaveImage(png, kGalleryAlbum,
-                                           "level_" + std::to_string(ThePlayer().level),
+    eng::GallerySaver::Current().SaveImage(png, kGalleryAlbum, PictureFileName(),
                                            [](const eng::GallerySaveResult& r) {
-                                               Notify(r.ok ? "Saved successfully" : "Save failed");
+                                               if (r.ok)
+                                                   eng::Log::Info("gallery: saved " + r.path);
+                                               else
+                                                   eng::Log::Warning("gallery: " + r.error);
+                                               Notify(r.ok ? kSavedToPictures : kSaveFailed);
                                            });
 }
 
@@ -359,15 +399,15 @@ void Utilities::Share() {
     const TextureRef& picture = TheGame().aiTexture;
     if (!IsLive(picture)) {
         eng::Log::Warning("share: there is no picture to share");
-        Notify("Share failed");
+        Notify(kShareFailed);
         return;
     }
     fs::path dir = ShareDirectory();
     std::error_code ec;
     fs::create_directories(dir, ec);
-    fs::path file = dir / (std::to_string(ThePlayer().level) + ".png");
+    fs::path file = dir / (PictureFileName() + ".png");
     if (ec || !WritePng(file, picture, "picture")) {
-        Notify("Share failed");
+        Notify(kShareFailed);
         return;
     }
     eng::ShareSheet::Current().ShareFile(file.string(), "", [](const eng::ShareResult& r) {
@@ -375,11 +415,23 @@ void Utilities::Share() {
             case eng::ShareStatus::Opened:
                 Notify("Opening your picture");
                 break;
-            case eng::ShareStatus::NoSheet:
-                Notify("Picture saved to " + r.path);
+            case eng::ShareStatus::NoSheet: {
+                // Nothing here shares files: keep the picture where the user finds it.
+                eng::Log::Info("share: no share sheet; the file is at " + r.path);
+                std::ifstream in(r.path, std::ios::binary);
+                std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+                eng::GallerySaver::Current().SaveImage(
+                    png, kGalleryAlbum, fs::path(r.path).stem().string(),
+                    [](const eng::GallerySaveResult& saved) {
+                        if (!saved.ok) eng::Log::Warning("gallery: " + saved.error);
+                        Notify(saved.ok ? kNoShareSavedInstead : kShareFailed);
+                    });
                 break;
+            }
             case eng::ShareStatus::Failed:
-                Notify("Share failed");
+                eng::Log::Warning("share: " + r.error);
+                Notify(kShareFailed);
                 break;
         }
     });

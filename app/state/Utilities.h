@@ -93,11 +93,15 @@ public:
 
     // ---- device ----
 
-    // Game.aiTexture into the gallery album "Sketchbloom" as "level_{PlayerData().level}"; the
-    // toast says "Saved successfully" or "Save failed".
+    // The name pictures leave the application under: the level's title (made a safe file name,
+    // "Sketchbloom" when there is none) and today's date, e.g. "Snow fox 2026-12-24".
+    static std::string PictureFileName();
+    // Game.aiTexture into the gallery album "Sketchbloom" as PictureFileName(); the toast says
+    // "Saved to Pictures" or that it could not.
     static void SaveToDevice();
-    // Game.aiTexture as the file "{PlayerData().level}.png" to the share sheet; the toast says
-    // how it went (and where the file is when nothing on the system takes it).
+    // Game.aiTexture as the file PictureFileName() + ".png" to the share sheet; the toast says
+    // how it went in words. Where nothing on the system takes files, the picture is saved to
+    // the gallery instead and the toast says so; paths go to the log only.
     static void Share();
     // Where Share() writes its file.
     static std::filesystem::path ShareDirectory();

@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "app/core/Pool.h"
+#include "app/core/json/DateTime.h"
 #include "app/core/settings/DataDirectory.h"
 #include "app/state/Game.h"
+#include "app/state/LocalTicks.h"
 #include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/ToastGroup.h"
@@ -471,22 +473,46 @@ TEST_F(PictureStore, ClearHelpersDestroyTheSessionTexturesButKeepTheFields) {
 
 // ---- device ----
 
-TEST_F(PictureStore, SaveToDeviceHandsThePngToTheAlbum) {
+// Named by the level's title and the date, not by the level number (-1 for every typed prompt).
+TEST_F(PictureStore, PicturesLeaveNamedByTitleAndDate) {
+    LocalTicks::SetSource([] { return DateTime::FromParts(2026, 12, 24, 18, 30)->Ticks(); });
+    struct Case {
+        std::optional<std::string> title;
+        std::string name;
+    } cases[] = {{"Snow fox", "Snow fox 2026-12-24"},
+                 {std::nullopt, "Sketchbloom 2026-12-24"},
+                 {"  ", "Sketchbloom 2026-12-24"},
+                 {"../../etc/passwd", "etc passwd 2026-12-24"},
+                 {"a\tb:c*d?e\"f<g>h|i\\j", "a b c d e f g h i j 2026-12-24"},
+                 {"Café 🦊 ثعلب", "Café 🦊 ثعلب 2026-12-24"},
+                 {std::string(120, 'x'), std::string(80, 'x') + " 2026-12-24"},
+                 {std::string(79, 'x') + "é", std::string(79, 'x') + " 2026-12-24"}};
+    for (auto& c : cases) {
+        game().currentTitle = c.title;
+        EXPECT_EQ(Utilities::PictureFileName(), c.name) << c.title.value_or("(none)");
+        EXPECT_TRUE(eng::IsPlainFileName(Utilities::PictureFileName()));
+    }
+    LocalTicks::SetSource(nullptr);
+}
+
+TEST_F(PictureStore, SaveToDeviceHandsThePngToTheAlbumAndSaysWhereInWords) {
     auto gallery = std::make_shared<FakeGallery>();
     eng::GallerySaver::SetCurrent(gallery);
-    player().level = 6;
+    player().level = -1;
+    game().currentTitle = "Snow fox";
     game().aiTexture = Picture(16, 8, 3);
     Utilities::SaveToDevice();
     EXPECT_EQ(gallery->album, "Sketchbloom");
-    EXPECT_EQ(gallery->fileName, "level_6");
+    EXPECT_EQ(gallery->fileName, Utilities::PictureFileName());
+    EXPECT_EQ(gallery->fileName.rfind("Snow fox ", 0), 0u) << gallery->fileName;
     auto decoded = eng::DecodeImage(gallery->saved);
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(decoded.pixels, game().aiTexture->pixels());
-    EXPECT_EQ(toasts, std::vector<std::string>{"Saved successfully"});
+    EXPECT_EQ(toasts, std::vector<std::string>{"Saved to Pictures"});
 
     gallery->ok = false;
     Utilities::SaveToDevice();
-    EXPECT_EQ(toasts.back(), "Save failed");
+    EXPECT_EQ(toasts.back(), "Couldn't save the picture. Try again.");
 }
 
 TEST_F(PictureStore, SaveToDeviceWithoutAPictureFails) {
@@ -494,27 +520,35 @@ TEST_F(PictureStore, SaveToDeviceWithoutAPictureFails) {
     eng::GallerySaver::SetCurrent(gallery);
     Utilities::SaveToDevice();
     EXPECT_TRUE(gallery->fileName.empty()) << "nothing handed over";
-    EXPECT_EQ(toasts, std::vector<std::string>{"Save failed"});
+    EXPECT_EQ(toasts, std::vector<std::string>{"Couldn't save the picture. Try again."});
 }
 
-TEST_F(PictureStore, ShareWritesTheLevelFileAndReportsTheOutcome) {
+TEST_F(PictureStore, ShareWritesTheNamedFileAndReportsTheOutcomeInWords) {
     auto sheet = std::make_shared<FakeShare>();
+    auto gallery = std::make_shared<FakeGallery>();
     eng::ShareSheet::SetCurrent(sheet);
-    player().level = 12;
+    eng::GallerySaver::SetCurrent(gallery);
+    player().level = -1;
+    game().currentTitle = "Snow fox";
     game().aiTexture = Picture(8, 8, 4);
+    const std::string file =
+        (Utilities::ShareDirectory() / (Utilities::PictureFileName() + ".png")).string();
     struct Case {
         eng::ShareStatus status;
         std::string toast;
     } cases[] = {{eng::ShareStatus::Opened, "Opening your picture"},
-                 {eng::ShareStatus::NoSheet,
-                  "Picture saved to " + (Utilities::ShareDirectory() / "12.png").string()},
-                 {eng::ShareStatus::Failed, "Share failed"}};
+                 {eng::ShareStatus::NoSheet, "Sharing isn't available here. Saved to Pictures."},
+                 {eng::ShareStatus::Failed, "Couldn't share the picture. Try again."}};
     for (auto& c : cases) {
         sheet->status = c.status;
         Utilities::Share();
-        EXPECT_EQ(sheet->path, (Utilities::ShareDirectory() / "12.png").string());
+        EXPECT_EQ(sheet->path, file);
         EXPECT_EQ(toasts.back(), c.toast);
+        EXPECT_EQ(toasts.back().find('/'), std::string::npos) << "no path on screen";
     }
+    // Without a sheet the picture went to the gallery under the same name.
+    EXPECT_EQ(gallery->fileName, Utilities::PictureFileName());
+    EXPECT_EQ(eng::DecodeImage(gallery->saved).pixels, game().aiTexture->pixels());
     ASSERT_TRUE(Decode(sheet->path));
     EXPECT_EQ(Bytes(Decode(sheet->path)), Bytes(game().aiTexture));
     EXPECT_TRUE(Utilities::IsInDataDirectory(sheet->path));
@@ -539,7 +573,7 @@ TEST_F(PictureStore, WithoutANotifierTheToastTellsTheUser) {
     game().aiTexture = Picture(4, 4, 1);
     Utilities::SaveToDevice();
     EXPECT_TRUE(group->Notify()->IsShowing());
-    EXPECT_EQ(group->Notify()->text()->text(), "Saved successfully");
+    EXPECT_EQ(group->Notify()->text()->text(), "Saved to Pictures");
 }
 
 // ---- layout ----
