@@ -253,7 +253,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
         auto& onRt = Stretch(b.gameObject(), "Enable");
         IconIn(onRt.gameObject(), icon, 48, style::kAccent, 96, 96);
         auto& offRt = Stretch(b.gameObject(), "Disable");
-        IconIn(offRt.gameObject(), icon, 48, Color::FromBytes(0xC9, 0xC7, 0xD6), 96, 96);
+        // Muted, not pale: a pale icon on the greyed-out button read as grey on grey.
+        IconIn(offRt.gameObject(), icon, 48, style::kMuted, 96, 96);
         // The plain icon of RoundButton gives way to the two looks.
         if (auto* plain = b.gameObject().FindChild("Icon")) plain->SetActive(false);
         on = &onRt.gameObject();

@@ -32,7 +32,8 @@ const Color kInk = Color::FromBytes(0x23, 0x24, 0x3A);
 const Color kMuted = Color::FromBytes(0x7A, 0x7C, 0x93);
 const Color kAccent = Color::FromBytes(0x6C, 0x5C, 0xE7);
 const Color kAccentSoft = Color::FromBytes(0xEC, 0xE9, 0xFD);
-const Color kDisabled = Color::FromBytes(0xC4, 0xC3, 0xD2);
+// Muted, not pale: a pale icon on the greyed-out button read as grey on grey.
+const Color kDisabled = kMuted;
 
 eng::Text& Label(eng::GameObject& parent, const std::string& name, float x, float y, float w,
                  float h, const std::string& text, float size, Color c,

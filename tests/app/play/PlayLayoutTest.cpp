@@ -12,6 +12,7 @@
 #include "engine/platform/sdl/SdlRenderDevice.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Icon.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLayout.h"
@@ -141,6 +142,58 @@ TEST_F(PlayLayoutTest, TextsFromUsersAndTheBackendFitTheirBoxes) {
         eng::LayoutText("A red fox in the snow", inGame->txtPrompt->LayoutParams(box.width), *fonts)
             .truncated);
     Render("ingame-long-prompt");
+}
+
+// Small glitches: the size panel's dim covers the whole screen, disabled undo/redo stand out
+// from their greyed button, and "color" is spelt one way on screen.
+TEST_F(PlayLayoutTest, SizePanelDimDisabledLooksAndSpelling) {
+    StartLevel();
+    AnswerOpeningPreview();
+    auto* tool = inGame->drawTool;
+    tool->ChooseTool(tool->btnPen.Get());  // the pen again: its size panel opens
+    Seconds(0.5);
+    auto* hide = tool->btnHidePanelSize.Get();
+    ASSERT_TRUE(hide->gameObject().activeInHierarchy());
+    const eng::Rect dim = On(hide);
+    EXPECT_LE(dim.x, 0);
+    EXPECT_LE(dim.y, 0) << "the dim reaches the top of the screen, not only the drawing block";
+    EXPECT_GE(dim.xMax(), 1080);
+    EXPECT_GE(dim.yMax(), 1920);
+
+    // The disabled look against the white button: clearly darker than the page around it.
+    auto icons = inGame->disableUndo->GetComponentsInChildren<eng::Icon>(eng::IncludeInactive::Yes);
+    ASSERT_FALSE(icons.empty());
+    const eng::Color c = icons.front()->color();
+    const float luminance = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    EXPECT_LT(luminance, 0.6f) << "not pale grey on grey";
+
+    for (auto* t : app->scene().FindObjectsOfType<eng::Text>(eng::IncludeInactive::Yes)) {
+        std::string lower = t->text();
+        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(lower.find("colour"), std::string::npos) << t->text();
+    }
+}
+
+// On a dark page the rounded corner masks must cover the canvas's corners exactly: nothing of the
+// page shows outside the rounding at any of the four.
+TEST_F(PlayLayoutTest, CanvasCornersAreRoundedOnAllFourSides) {
+    game().currentBGColor = eng::Color::FromBytes(20, 20, 60);
+    StartLevel();
+    AnswerOpeningPreview();
+    auto frame = Render("ingame-dark-page");
+    const eng::Rect c = inGame->canvas->canvasRect()->ScreenRect();
+    const eng::Vector2 corners[] = {
+        {c.x, c.y}, {c.xMax(), c.y}, {c.x, c.yMax()}, {c.xMax(), c.yMax()}};
+    for (int i = 0; i < 4; ++i) {
+        // Two canvas units (one frame pixel) in from the corner along both edges.
+        const float sx = i % 2 ? -1.0f : 1.0f, sy = i < 2 ? 1.0f : -1.0f;
+        for (float d : {1.0f, 2.0f, 3.0f}) {
+            auto px = At(frame, {corners[i].x + sx * d, corners[i].y + sy * d});
+            EXPECT_GT(px.r, 0.8f) << "corner " << i << " at " << d;
+        }
+        auto inside = At(frame, {corners[i].x + sx * 60, corners[i].y + sy * 60});
+        EXPECT_LT(inside.r, 0.3f) << "corner " << i << ": the page itself is dark";
+    }
 }
 
 TEST_F(PlayLayoutTest, LivePictureAndRenderingBadgeAreDrawn) {
