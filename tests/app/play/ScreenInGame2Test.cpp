@@ -529,6 +529,7 @@ TEST_F(InGameLevel, UndoAfterABackgroundChangeBringsBackTheStrokesAndTheOldBackg
     auto changed = inGame->canvas->Capture().texture;
     EXPECT_EQ(changed->GetPixel(5, 5), green);
     EXPECT_NE(changed->pixels(), drawn->pixels()) << "the strokes are cleared";
+    // Refreshed at once rather than at the next stroke: the change itself can be undone now.
     EXPECT_TRUE(inGame->btnUndo->interactable());
     Seconds(0.6);
     EXPECT_EQ(source->requests.size(), sent + 1) << "the new page is rendered";
