@@ -13,12 +13,15 @@
 #include "app/scene/AppOptions.h"
 #include "app/scene/CanvasPlayground.h"
 #include "app/scene/MainScene.h"
+#include "app/scene/SurfaceSizeFeed.h"
 #include "app/scene/WidgetGallery.h"
+#include "app/state/Utilities.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/input/ScriptPlayer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/ui/SceneDump.h"
 
 namespace {
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
     }
 
     Qor::DataDirectory::SetCurrent(opt.dataDir);
+    Qor::Utilities::MoveOldPictureFiles();
     if (!opt.configFile.empty()) {
         auto settings = Qor::DeploymentSettings::Load(opt.configFile);
         if (!settings.ok()) {
@@ -152,6 +156,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    // The surface's real size, known before the first screen lays itself out.
+    Qor::SurfaceSizeFeed surfaceSize([&] {
+        return Qor::SurfaceSize{platform->device().width(), platform->device().height()};
+    });
+    surfaceSize.Poll();
+
     if (opt.canvas) {
         app.scene().Load([](eng::Scene& s) { Qor::BuildCanvasPlayground(s); });
     } else if (opt.widgets) {
@@ -169,8 +179,13 @@ int main(int argc, char** argv) {
     if (script) {
         player = std::make_unique<eng::ScriptPlayer>(std::move(*script), host);
         host.SetPlayer(player.get());
-        platform->SetInputHook([&](eng::Application& a) { player->Tick(a); });
-    } else if (opt.headless) {
+    }
+    // Every frame, before the behaviours: a resized window changes the layout's aspect ratio.
+    platform->SetInputHook([&](eng::Application& a) {
+        surfaceSize.Poll();
+        if (player) player->Tick(a);
+    });
+    if (!script && opt.headless) {
         eng::Log::Info("running headless until interrupted");
     }
     int code = app.Run();

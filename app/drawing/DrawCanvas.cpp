@@ -71,8 +71,20 @@ void DrawCanvas::SetBackground(const eng::Color& color) {
 }
 
 void DrawCanvas::SetBackground(std::shared_ptr<eng::Texture> texture) {
+    eng::PaintCanvas& paint = paintCanvas();
+    const bool sameSize = paint.layerCount() > 0 &&
+                          paint.width() == LayerSide(layerSettings.defaultSize.x) &&
+                          paint.height() == LayerSide(layerSettings.defaultSize.y);
+    if (sameSize) {
+        // The layer stays and the change is one step of the history: undo brings back the
+        // strokes and the previous background, redo the change.
+        if (texture) layerSettings.baseImage = texture;
+        paint.ClearAllOnNewGround(std::move(texture));
+        if (auto* image = rawImage()) image->SetTexture(paint.texture());
+        return;
+    }
     if (auto* image = rawImage()) image->SetTexture(texture);
-    paintCanvas().ClearAll();
+    paint.ClearAll();
     InitCanvas();
 }
 

@@ -30,6 +30,13 @@ float AnimTime(GameConfig* config) {
     return config ? config->timeAnimPopup : 0.3f;
 }
 
+// The full-screen hide button stops taking the pointer once its panel starts closing, so a
+// press during the closing animation reaches the canvas.
+void TakesPointer(eng::Button* button, bool on) {
+    if (!button) return;
+    if (auto* g = button->gameObject().GetComponent<eng::Graphic>()) g->SetRaycastTarget(on);
+}
+
 template <class T>
 T* ItemAt(const std::vector<eng::WeakRef<T>>& list, size_t i) {
     return i < list.size() ? list[i].Get() : nullptr;
@@ -82,7 +89,10 @@ void DrawTool::Start() {
         SetChoose(m_CurrentPenSize, item, false);
         if (auto* b = item->btn.Get()) {
             b->onClick.RemoveAllListeners();
-            b->onClick.AddListener([this, i] { OnPenSizeTap(i); });
+            b->onClick.AddListener([this, i] {
+                OnPenSizeTap(i);
+                ClosePanelAfterPick(penSizeGroup.Get());
+            });
         }
     }
     OnPenSizeTap(defaultIndex);
@@ -92,7 +102,10 @@ void DrawTool::Start() {
         SetChoose(m_CurrentEraserSize, item, false);
         if (auto* b = item->btn.Get()) {
             b->onClick.RemoveAllListeners();
-            b->onClick.AddListener([this, i] { OnEraserSizeTap(i); });
+            b->onClick.AddListener([this, i] {
+                OnEraserSizeTap(i);
+                ClosePanelAfterPick(eraserSizeGroup.Get());
+            });
         }
     }
     OnEraserSizeTap(defaultIndex);
@@ -164,6 +177,11 @@ void DrawTool::OnEraserSizeTap(size_t index) {
     SetChoose(m_CurrentEraserSize, item, true);
 }
 
+void DrawTool::ClosePanelAfterPick(eng::CanvasGroup* panel) {
+    // A size picked closes its panel, as the hide button would: the next press draws.
+    if (IsPanelShown(panel)) AnimGroup(panel, false);
+}
+
 // ---- colours ----
 
 void DrawTool::SetPenColor() {
@@ -181,8 +199,27 @@ void DrawTool::ResetDraw() {
     }
     m_CurrentTool.Reset();
     SetActive(eraserBorder.Get(), false);
+    ClosePanelsAtOnce();
     OnSwatchTap(0);
     ResetPalette();
+}
+
+void DrawTool::ClosePanelsAtOnce() {
+    for (eng::CanvasGroup* group : {penSizeGroup.Get(), eraserSizeGroup.Get()}) {
+        if (!group) continue;
+        if (auto* rect = eng::GetRect(group->gameObject())) {
+            eng::Tweens().KillTarget(rect);
+            rect->SetLocalScale({1, 1, 1});
+        }
+        group->SetInteractable(true);
+        group->gameObject().SetActive(false);
+    }
+    if (auto* hide = btnHidePanelSize.Get()) {
+        hide->SetInteractable(true);
+        TakesPointer(hide, true);
+        SetActive(hide, false);
+    }
+    if (auto* preview = btnPreview.Get()) preview->SetInteractable(true);
 }
 
 void DrawTool::ResetPalette() {
@@ -254,6 +291,7 @@ void DrawTool::AnimGroup(eng::CanvasGroup* group, bool isShow) {
     auto* hide = btnHidePanelSize.Get();
     SetActive(hide, true);
     if (hide) hide->SetInteractable(false);
+    TakesPointer(hide, isShow);
     group->SetInteractable(false);
     if (auto* preview = btnPreview.Get()) preview->SetInteractable(false);
     group->gameObject().SetActive(true);

@@ -94,6 +94,9 @@ private:
     void OnPaletteTap();
     void OnPenSizeTap(size_t index);
     void OnEraserSizeTap(size_t index);
+    void ClosePanelAfterPick(eng::CanvasGroup* panel);
+    // Both size panels and the hide button gone, the preview button usable: the start state.
+    void ClosePanelsAtOnce();
     eng::CanvasGroup* PanelOf(eng::Button* tool) const;
     static bool IsPanelShown(const eng::CanvasGroup* group);
     static eng::RectTransform* ImageRect(eng::Button* tool);

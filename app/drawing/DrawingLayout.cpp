@@ -164,6 +164,8 @@ eng::CanvasGroup& SizePanel(eng::GameObject& parent, const std::string& name,
 
 }  // namespace
 
+constexpr float kHideReach = 4000;
+
 DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& layout) {
     RegisterDrawingDump();
     DrawingArea out;
@@ -193,15 +195,19 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
     // Rounded corners laid over the canvas (cheaper than rounding the live picture each frame).
     const float corner = 28;
     auto piece = DrawingSprites::CornerPiece(56);
+    // Each mask reaches past the canvas's edges by `bleed` (over the card, the same white), so
+    // rounding on screen cannot leave a pixel of the page outside the corner; the arc keeps its
+    // centre.
+    const float bleed = 2, side = corner + bleed;
     const struct {
         float x, y, angle;
-    } corners[] = {{pad, pad, 0},
-                   {pad, pad + ch - corner, 90},
+    } corners[] = {{pad - bleed, pad - bleed, 0},
+                   {pad - bleed, pad + ch - corner, 90},
                    {pad + cw - corner, pad + ch - corner, 180},
-                   {pad + cw - corner, pad, 270}};
+                   {pad + cw - corner, pad - bleed, 270}};
     for (auto& c : corners) {
         auto& rt =
-            eng::AddUIObjectAt(card.gameObject(), "Corner", c.x, c.y, corner, corner, {0.5f, 0.5f});
+            eng::AddUIObjectAt(card.gameObject(), "Corner", c.x, c.y, side, side, {0.5f, 0.5f});
         rt.SetRotation(c.angle);
         Decor(rt, Color::White()).SetSprite(piece);
     }
@@ -216,7 +222,9 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
 
     // ---- the hide-panel button: catches taps outside the tray while a size panel is open ----
     auto& hide = eng::AddUIObject(root.gameObject(), "BtnHidePanelSize");
-    hide.StretchToParent();
+    // Past the drawing block's edges on every side, so the dim covers the whole screen and not
+    // only its lower part (the screen clips the rest).
+    hide.StretchToParent(-kHideReach, -kHideReach, -kHideReach, -kHideReach);
     Fill(hide, Color(0.14f, 0.12f, 0.3f, 0.12f));
     auto& hideButton = hide.gameObject().AddComponent<eng::Button>();
     hideButton.SetColors({Color::White(), Color::White(), Color::White()});
@@ -257,7 +265,7 @@ DrawingArea BuildDrawingArea(eng::GameObject& parent, const DrawingAreaLayout& l
         config && !config->listColor.empty() ? std::min<size_t>(config->listColor.size(), 10) : 10;
     const float gx = 420, gy = 60, slot = 84, gap = 10, rowGap = 30;
     auto& caption = eng::AddUIObjectAt(tray.gameObject(), "Caption", gx + 4, 10, 400, 44);
-    Label(caption, "Colours", 30, kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+    Label(caption, "Colors", 30, kMuted, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto ringSprite = DrawingSprites::Outline(100, 100, 50, 6);
     for (size_t i = 0; i < swatchCount; ++i) {
         float x = gx + (i % 6) * (slot + gap), y = gy + (i / 6) * (slot + rowGap);
@@ -332,7 +340,7 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
     auto& title = Label(titleRt, PopupChooseColor::TITLE_PEN, 56, kInk,
                         eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto& subtitleRt = eng::AddUIObjectAt(panel.gameObject(), "Subtitle", 60, 118, 760, 50);
-    Label(subtitleRt, "Tap a colour: it is used at once", 34, kMuted);
+    Label(subtitleRt, "Tap a color: it is used at once", 34, kMuted);
 
     auto& closeRt = eng::AddUIObjectAt(panel.gameObject(), "BtnClose", w - 60 - 96, 48, 96, 96);
     Fill(closeRt, kItem, eng::ImageShape::Circle);
@@ -365,7 +373,7 @@ PopupChooseColor& BuildColorPicker(eng::GameObject& parent) {
     auto& swatchRt = Centered(swatchRing.gameObject(), "ColorChoose", 108, 108);
     auto& swatch = Decor(swatchRt, Color::White(), eng::ImageShape::Circle);
     auto& hintRt = eng::AddUIObjectAt(panel.gameObject(), "Hint", 210, fy, 380, 124);
-    Label(hintRt, "Your colour", 36, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
+    Label(hintRt, "Your color", 36, kInk, eng::TextAlignment::MiddleLeft, eng::FontStyle::Bold);
     auto& doneRt =
         eng::AddUIObjectAt(panel.gameObject(), "BtnClose2", w - 60 - 300, fy + 7, 300, 110);
     Fill(doneRt, kAccent, eng::ImageShape::RoundedRect, 55);

@@ -191,7 +191,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     auto& titleRt = eng::AddUIObjectAt(g, "TxtTitle", 180, 40, 720, 110);
     screen.txtTitle = &Label(titleRt, "", style::kTitleSize, style::kInk,
                              eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
-    screen.txtTitle->SetOverflow(eng::TextOverflow::Overflow);
+    // Titles and prompts come from the catalogue or the user: they keep to their boxes.
+    screen.txtTitle->SetOverflow(eng::TextOverflow::Ellipsis);
     screen.btnRestart = &RoundButton(g, "BtnRestart", "refresh", 930, 40, 110);
 
     // The live picture, beside the prompt.
@@ -249,6 +250,7 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     }
     auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 36, 86, 500, 180);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
+    screen.txtPrompt->SetOverflow(eng::TextOverflow::Ellipsis);
     screen.btnPreview = &PillButton(promptCard.gameObject(), "BtnPreview", "visibility", "Preview",
                                     30, 290, 250, 84, kItem, style::kInk, 32);
     screen.btnChangeBgColor =
@@ -262,7 +264,8 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
         auto& onRt = Stretch(b.gameObject(), "Enable");
         IconIn(onRt.gameObject(), icon, 48, style::kAccent, 96, 96);
         auto& offRt = Stretch(b.gameObject(), "Disable");
-        IconIn(offRt.gameObject(), icon, 48, Color::FromBytes(0xC9, 0xC7, 0xD6), 96, 96);
+        // Muted, not pale: a pale icon on the greyed-out button read as grey on grey.
+        IconIn(offRt.gameObject(), icon, 48, style::kMuted, 96, 96);
         // The plain icon of RoundButton gives way to the two looks.
         if (auto* plain = b.gameObject().FindChild("Icon")) plain->SetActive(false);
         on = &onRt.gameObject();
@@ -331,6 +334,7 @@ ScreenResult& BuildScreenResult(eng::GameObject& parent) {
           eng::FontStyle::Bold);
     auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 40, 78, 880, 126);
     screen.txtPrompt = &Label(promptRt, "", 36, style::kInk, eng::TextAlignment::TopLeft);
+    screen.txtPrompt->SetOverflow(eng::TextOverflow::Ellipsis);
 
     auto& actions = eng::AddUIObjectAt(g, "Actions", 60, 1440, 960, 200);
     screen.btnSaveToDevice =

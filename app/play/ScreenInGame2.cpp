@@ -110,6 +110,8 @@ void ScreenInGame2::Start() {
 
 void ScreenInGame2::OnDisable() {
     KillGen();
+    // A stroke cannot outlive the screen: its lift happens elsewhere and is never seen here.
+    m_IsDrawing = false;
 }
 
 void ScreenInGame2::Update() {
@@ -176,6 +178,7 @@ void ScreenInGame2::Show() {
 
 void ScreenInGame2::Hide() {
     KillGen();
+    m_IsDrawing = false;
     ScreenUI::Hide();
 }
 
@@ -424,7 +427,12 @@ void ScreenInGame2::UpdateDescription() {
 }
 
 void ScreenInGame2::SetColorBackground() {
-    if (canvas) canvas->SetBackground(Game()->currentBGColor);
+    if (!canvas) return;
+    canvas->SetBackground(Game()->currentBGColor);
+    // The change is an undoable step: the buttons say so at once, and the live picture follows
+    // the new page one period later, as after a stroke.
+    SetBtn();
+    CheckRenImg();
 }
 
 void ScreenInGame2::SetPenColor() {

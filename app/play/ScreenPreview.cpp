@@ -81,6 +81,7 @@ ScreenPreview& BuildScreenPreview(eng::GameObject& parent) {
     head.SetAlignment(eng::TextAlignment::MiddleLeft);
     auto& promptRt = eng::AddUIObjectAt(promptCard.gameObject(), "TxtPrompt", 40, 130, 880, 140);
     screen.txtPrompt = &Label(promptRt, "", style::kBodySize, style::kInk, false, false);
+    screen.txtPrompt->SetOverflow(eng::TextOverflow::Ellipsis);
 
     screen.btnDraw = &PillButton(o, "BtnDraw", "brush", "Keep drawing", 60, 1664, 455, 144, false);
     screen.btnCompleted =

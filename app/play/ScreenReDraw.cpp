@@ -74,6 +74,7 @@ ScreenReDraw& BuildScreenReDraw(eng::GameObject& parent) {
     eng::GameObject& o = root.gameObject();
 
     screen.txtTitle = &TopBar(o, "", &screen.btnBack, "arrow_back");
+    if (screen.txtTitle) screen.txtTitle->SetOverflow(eng::TextOverflow::Ellipsis);
     screen.imgPreview = &PictureCard(o, "Picture", 60, 260, 960, &screen.emptyPicture,
                                      "This picture is no longer on this device");
 

@@ -1,6 +1,8 @@
 #include "app/scene/AppOptions.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace Qor {
 
@@ -134,6 +136,13 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args, const EnvLoo
         return out;
     }
     if (out.options.dataDir.empty()) out.options.dataDir = DefaultDataDir(env);
+    // Once, here: stored picture paths are absolute, and a relative directory would neither
+    // match them nor survive a change of working directory.
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(out.options.dataDir, ec);
+    if (!ec) out.options.dataDir = absolute.lexically_normal().string();
+    while (out.options.dataDir.size() > 1 && out.options.dataDir.back() == '/')
+        out.options.dataDir.pop_back();
     return out;
 }
 

@@ -32,7 +32,8 @@ const Color kInk = Color::FromBytes(0x23, 0x24, 0x3A);
 const Color kMuted = Color::FromBytes(0x7A, 0x7C, 0x93);
 const Color kAccent = Color::FromBytes(0x6C, 0x5C, 0xE7);
 const Color kAccentSoft = Color::FromBytes(0xEC, 0xE9, 0xFD);
-const Color kDisabled = Color::FromBytes(0xC4, 0xC3, 0xD2);
+// Muted, not pale: a pale icon on the greyed-out button read as grey on grey.
+const Color kDisabled = kMuted;
 
 eng::Text& Label(eng::GameObject& parent, const std::string& name, float x, float y, float w,
                  float h, const std::string& text, float size, Color c,
@@ -92,15 +93,7 @@ std::shared_ptr<GameConfig> LoadConfig() {
     if (auto config = LoadGameConfig(GameConfigPath(), &why))
         return std::make_shared<GameConfig>(std::move(*config));
     eng::Log::Error("GameConfig: " + why + "; using built-in drawing settings");
-    auto fallback = std::make_shared<GameConfig>();
-    fallback->listColor = {Color::FromBytes(0x21, 0x21, 0x21), Color::FromBytes(0xE5, 0x39, 0x35),
-                           Color::FromBytes(0xFB, 0x8C, 0x00), Color::FromBytes(0xFD, 0xD8, 0x35),
-                           Color::FromBytes(0x43, 0xA0, 0x47), Color::FromBytes(0x1E, 0x88, 0xE5),
-                           Color::FromBytes(0x8E, 0x24, 0xAA), Color::FromBytes(0xEC, 0x40, 0x7A),
-                           Color::FromBytes(0x79, 0x55, 0x48), Color::White()};
-    fallback->listBrushSize.assign(eng::kPenSizePresets.begin(), eng::kPenSizePresets.end());
-    fallback->listEraserSize.assign(eng::kEraserSizePresets.begin(), eng::kEraserSizePresets.end());
-    return fallback;
+    return std::make_shared<GameConfig>(GameConfig::BuiltIn());
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ std::shared_ptr<GameConfig> LoadGameAsset() {
     std::string why;
     auto loaded = LoadGameConfig(GameConfigPath(), &why);
     if (!loaded) {
-        eng::Log::Error("GameConfig: " + why + "; using the defaults");
-        loaded.emplace();
+        eng::Log::Error("GameConfig: " + why + "; using the built-in values");
+        loaded = GameConfig::BuiltIn();
     }
     return std::make_shared<GameConfig>(std::move(*loaded));
 }

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/core/Pool.h"
+#include "app/core/json/DateTime.h"
 #include "app/core/settings/DataDirectory.h"
 #include "app/state/Game.h"
+#include "app/state/LocalTicks.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/ToastGroup.h"
 #include "app/ui/ToastNotify.h"
@@ -27,6 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGalleryAlbum = "Sketchbloom";
+// What the user is told; the details go to the log.
+constexpr const char* kSavedToPictures = "Saved to Pictures";
+constexpr const char* kSaveFailed = "Couldn't save the picture. Try again.";
+constexpr const char* kShareFailed = "Couldn't share the picture. Try again.";
+constexpr const char* kNoShareSavedInstead = "Sharing isn't available here. Saved to Pictures.";
 // The folder, inside the data directory, that the platform reports as persistent data path.
 constexpr const char* kPersistentFolder = "pictures";
 
@@ -120,8 +128,62 @@ std::string Utilities::GetImgPath(int level, PathType type) {
         auto& cfg = TheGame().customPromptConfig;
         if (cfg && cfg->home_tab == 1) type = PathType::RecentCustomPrompt;
     }
-    return PersistentDataPath() + "level_" + std::to_string(level) + "_" +
+    // Joined with a separator: the files belong inside the pictures folder.
+    return PersistentDataPath() + "/level_" + std::to_string(level) + "_" +
            std::string(PathTypeName(type)) + ".png";
+}
+
+namespace {
+
+// Earlier builds joined folder and name without a separator, leaving
+// <data-dir>/pictureslevel_3_Full.png beside the folder. The same file's place now, or empty
+// when `path` is not of that form.
+std::string OldFormToCurrent(const fs::path& path) {
+    const std::string oldPrefix = std::string(kPersistentFolder) + "level_";
+    fs::path root = fs::path(DataDirectory::Current()).lexically_normal();
+    fs::path p = path.lexically_normal();
+    std::string name = p.filename().string();
+    if (p.parent_path() != root || name.rfind(oldPrefix, 0) != 0 || p.extension() != ".png")
+        return {};
+    return (root / kPersistentFolder / name.substr(std::string(kPersistentFolder).size())).string();
+}
+
+// Where a recent entry's stored path points now: old-form paths are read at their new place.
+// Empty for a path outside the data directory.
+std::string CurrentRecentPath(const std::string& stored) {
+    if (!Utilities::IsInDataDirectory(stored)) return {};
+    std::string moved = OldFormToCurrent(stored);
+    return moved.empty() ? fs::path(stored).lexically_normal().string() : moved;
+}
+
+}  // namespace
+
+int Utilities::MoveOldPictureFiles() {
+    fs::path root = DataDirectory::Current();
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return 0;
+    PersistentDataPath();  // makes the folder
+    int moved = 0;
+    for (auto& entry : fs::directory_iterator(root, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        std::string target = OldFormToCurrent(entry.path());
+        if (target.empty()) continue;
+        if (fs::exists(target, ec)) {
+            // Never overwrite: the newer file stays, the old one is left where it was.
+            eng::Log::Warning("picture " + entry.path().string() + " not moved: " + target +
+                              " exists");
+            continue;
+        }
+        fs::rename(entry.path(), target, ec);
+        if (ec) {
+            eng::Log::Warning("cannot move " + entry.path().string() + ": " + ec.message());
+            continue;
+        }
+        ++moved;
+    }
+    if (moved > 0)
+        eng::Log::Info("moved " + std::to_string(moved) + " pictures into " + PersistentDataPath());
+    return moved;
 }
 
 bool Utilities::IsInDataDirectory(const std::string& path) {
@@ -163,15 +225,29 @@ void Utilities::AddLevelRecent(const LevelRef& level, const TextureRef& texture)
     if (!level) return;
     LevelList& list = ThePlayer().GetListLevelRecent();
     auto it = std::find(list.begin(), list.end(), level);  // this very record, not an equal one
-    std::string path = GetImgPath(static_cast<int>(list.size()) + 1, PathType::Recent);
+    const int firstNumber = static_cast<int>(list.size()) + 1;
+    std::string path;
     if (it != list.end()) {
         // The entry keeps its file, unless the stored path points outside our data.
-        if (level->imageUrl && IsInDataDirectory(*level->imageUrl))
-            path = *level->imageUrl;
-        else
+        if (level->imageUrl) path = CurrentRecentPath(*level->imageUrl);
+        if (path.empty())
             eng::Log::Warning("recent level " + std::to_string(level->level) +
                               " had a picture path outside the data directory; given a new file");
         list.erase(it);
+    }
+    if (path.empty()) {
+        // A new file: never one another entry points at (stored paths may come from an
+        // earlier data directory, so the list size alone can repeat a number).
+        std::vector<std::string> taken;
+        for (auto& other : list)
+            if (other && other->imageUrl) {
+                taken.push_back(CurrentRecentPath(*other->imageUrl));
+                taken.push_back(fs::path(*other->imageUrl).lexically_normal().string());
+            }
+        for (int n = firstNumber;; ++n) {
+            path = GetImgPath(n, PathType::Recent);
+            if (std::find(taken.begin(), taken.end(), path) == taken.end()) break;
+        }
     }
     level->imageUrl = path;
     list.insert(list.begin(), level);
@@ -180,11 +256,12 @@ void Utilities::AddLevelRecent(const LevelRef& level, const TextureRef& texture)
 
 TextureRef Utilities::GetTextureRecent(const LevelResponseData& level) {
     if (!level.imageUrl) return nullptr;
-    if (!IsInDataDirectory(*level.imageUrl)) {
+    std::string path = CurrentRecentPath(*level.imageUrl);
+    if (path.empty()) {
         eng::Log::Warning("recent picture path outside the data directory ignored");
         return nullptr;
     }
-    return ReadPicture(*level.imageUrl, false);
+    return ReadPicture(path, false);
 }
 
 // ---- textures ----
@@ -267,18 +344,50 @@ void Utilities::ClearUserTexture() {
 
 // ---- device ----
 
+std::string Utilities::PictureFileName() {
+    // The level's title, made safe as a file name on every system: no separators, no control
+    // characters, none of the characters some file systems refuse; spaces collapsed.
+    const std::string& title = TheGame().currentTitle.value_or("");
+    std::string name;
+    for (unsigned char c : title) {
+        const bool bad = c < 0x20 || c == 0x7f ||
+                         std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+        const char out = bad ? ' ' : static_cast<char>(c);
+        if (out == ' ' && (name.empty() || name.back() == ' ')) continue;
+        name += out;
+    }
+    // At most 80 bytes, cut between characters, not inside one.
+    if (name.size() > 80) {
+        size_t cut = 80;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    // No leading or trailing dots or spaces: hidden files, "..", names some systems refuse.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    size_t start = name.find_first_not_of(". ");
+    name.erase(0, start == std::string::npos ? name.size() : start);
+    if (name.empty()) name = kGalleryAlbum;
+    DateTime today(LocalTicks::Now(), DateTimeKind::Local);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.Year(), today.Month(), today.Day());
+    return name + " " + date;
+}
+
 void Utilities::SaveToDevice() {
     const TextureRef& picture = TheGame().aiTexture;
     std::vector<uint8_t> png = IsLive(picture) ? eng::EncodePng(*picture) : std::vector<uint8_t>();
     if (png.empty()) {
         eng::Log::Warning("gallery: there is no picture to save");
-        Notify("Save failed");
+        Notify(kSaveFailed);
         return;
     }
-    eng::GallerySaver::Current().SaveImage(png, kGalleryAlbum,
-                                           "level_" + std::to_string(ThePlayer().level),
+    eng::GallerySaver::Current().SaveImage(png, kGalleryAlbum, PictureFileName(),
                                            [](const eng::GallerySaveResult& r) {
-                                               Notify(r.ok ? "Saved successfully" : "Save failed");
+                                               if (r.ok)
+                                                   eng::Log::Info("gallery: saved " + r.path);
+                                               else
+                                                   eng::Log::Warning("gallery: " + r.error);
+                                               Notify(r.ok ? kSavedToPictures : kSaveFailed);
                                            });
 }
 
@@ -290,15 +399,15 @@ void Utilities::Share() {
     const TextureRef& picture = TheGame().aiTexture;
     if (!IsLive(picture)) {
         eng::Log::Warning("share: there is no picture to share");
-        Notify("Share failed");
+        Notify(kShareFailed);
         return;
     }
     fs::path dir = ShareDirectory();
     std::error_code ec;
     fs::create_directories(dir, ec);
-    fs::path file = dir / (std::to_string(ThePlayer().level) + ".png");
+    fs::path file = dir / (PictureFileName() + ".png");
     if (ec || !WritePng(file, picture, "picture")) {
-        Notify("Share failed");
+        Notify(kShareFailed);
         return;
     }
     eng::ShareSheet::Current().ShareFile(file.string(), "", [](const eng::ShareResult& r) {
@@ -306,11 +415,23 @@ void Utilities::Share() {
             case eng::ShareStatus::Opened:
                 Notify("Opening your picture");
                 break;
-            case eng::ShareStatus::NoSheet:
-                Notify("Picture saved to " + r.path);
+            case eng::ShareStatus::NoSheet: {
+                // Nothing here shares files: keep the picture where the user finds it.
+                eng::Log::Info("share: no share sheet; the file is at " + r.path);
+                std::ifstream in(r.path, std::ios::binary);
+                std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+                eng::GallerySaver::Current().SaveImage(
+                    png, kGalleryAlbum, fs::path(r.path).stem().string(),
+                    [](const eng::GallerySaveResult& saved) {
+                        if (!saved.ok) eng::Log::Warning("gallery: " + saved.error);
+                        Notify(saved.ok ? kNoShareSavedInstead : kShareFailed);
+                    });
                 break;
+            }
             case eng::ShareStatus::Failed:
-                Notify("Share failed");
+                eng::Log::Warning("share: " + r.error);
+                Notify(kShareFailed);
                 break;
         }
     });

@@ -5,11 +5,12 @@
 // main thread only, file access synchronous. Textures the load operations make belong to the
 // caller (destroy them with SaveDestroy when replacing them).
 //
-// File names: PersistentDataPath() immediately followed by "level_{n}_{type}.png", without a
-// separator. The persistent path is a folder inside the data directory (--data-dir), so the
-// files sit in the data directory itself, e.g. <data-dir>/pictureslevel_3_Full.png. Recent
-// entries keep that full path in their imageUrl; a stored path that does not lie inside the data
-// directory is never read or written.
+// File names: PersistentDataPath() (<data-dir>/pictures), a separator, "level_{n}_{type}.png",
+// e.g. <data-dir>/pictures/level_3_Full.png. Recent entries keep that full path in their
+// imageUrl; a stored path that does not lie inside the data directory is never read or written.
+// Earlier builds left the files beside the folder (<data-dir>/pictureslevel_3_Full.png):
+// MoveOldPictureFiles moves them in at start, and stored paths of that form are read at the
+// new place.
 //
 //   Utilities::SaveLevelData();                               // the result of PlayerData().level
 //   auto thumb = Utilities::LoadThumb(level);                  // null when missing or unreadable
@@ -57,9 +58,12 @@ public:
     static TextureRef LoadThumb(int level);
     static TextureRef GetImagePreview(int level);
     static bool SaveImagePreview(int level, const TextureRef& texture);
+    // Moves files of the old form (beside the pictures folder) into it; a file whose new place
+    // is taken stays where it is. Returns how many moved.
+    static int MoveOldPictureFiles();
     // Puts `level` (this very record) first in PlayerData().GetListLevelRecent() and writes the
     // texture to its file: a record already in the list keeps its file, a new one gets number
-    // list size + 1.
+    // list size + 1, or the next number no other entry's path uses.
     static void AddLevelRecent(const LevelRef& level, const TextureRef& texture);
     static TextureRef GetTextureRecent(const LevelResponseData& level);
 
@@ -89,11 +93,15 @@ public:
 
     // ---- device ----
 
-    // Game.aiTexture into the gallery album "Sketchbloom" as "level_{PlayerData().level}"; the
-    // toast says "Saved successfully" or "Save failed".
+    // The name pictures leave the application under: the level's title (made a safe file name,
+    // "Sketchbloom" when there is none) and today's date, e.g. "Snow fox 2026-12-24".
+    static std::string PictureFileName();
+    // Game.aiTexture into the gallery album "Sketchbloom" as PictureFileName(); the toast says
+    // "Saved to Pictures" or that it could not.
     static void SaveToDevice();
-    // Game.aiTexture as the file "{PlayerData().level}.png" to the share sheet; the toast says
-    // how it went (and where the file is when nothing on the system takes it).
+    // Game.aiTexture as the file PictureFileName() + ".png" to the share sheet; the toast says
+    // how it went in words. Where nothing on the system takes files, the picture is saved to
+    // the gallery instead and the toast says so; paths go to the log only.
     static void Share();
     // Where Share() writes its file.
     static std::filesystem::path ShareDirectory();

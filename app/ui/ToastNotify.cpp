@@ -26,7 +26,18 @@ void ToastNotify::Show() {
     if (m_IsShowing) return;
     BaseToast::Show();
     auto* rt = eng::GetRect(gameObject());
-    if (!rt) return;
+    eng::WeakRef<ToastNotify> self(this);
+    if (!rt) {
+        // Nothing to move or fade; it still goes after the same time.
+        eng::Tweens()
+            .DelayedCall(GROW_TIME,
+                         [self] {
+                             if (auto* toast = self.Get()) toast->Hide();
+                         })
+            .SetId(TweenID())
+            .SetLink(LifeToken());
+        return;
+    }
     rt->SetLocalPosition({0, 0, 0});
     // Every showing grows from full size; without this the second toast would start at 1.1.
     rt->SetLocalScale({1, 1, 1});
@@ -55,7 +66,6 @@ void ToastNotify::Show() {
     sequence.Insert(
         0,
         eng::TweenScale(*rt, {GROW_SCALE, GROW_SCALE, 1}, GROW_TIME).SetEase(eng::Ease::OutQuad));
-    eng::WeakRef<ToastNotify> self(this);
     sequence.OnComplete([self] {
         if (auto* toast = self.Get()) toast->Hide();
     });

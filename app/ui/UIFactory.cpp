@@ -85,6 +85,9 @@ PopupLoading& BuildPopupLoading(eng::GameObject& parent) {
 
     popup.blackPanel = &dim.gameObject();
     popup.mainPanel = &card.gameObject();
+    // Shown and hidden at once: scaling up from nothing flashed a tiny white square, and the
+    // scale-down kept it over the picture for 0.3 s after the answer was shown.
+    popup.isHaveAnim = false;
     popup.loadingIcon = &iconRt;
     popup.loadingTxt = &text;
     root.gameObject().SetActive(false);

@@ -137,6 +137,39 @@ void PaintCanvas::ClearAll() {
     RecompositeAll();
 }
 
+bool PaintCanvas::ClearAllOnNewGround(std::shared_ptr<Texture> baseImage) {
+    EndStroke();
+    if (layers_.empty()) return false;
+    std::shared_ptr<PaintLayer> bottom = layers_.front();
+    if (!baseImage) baseImage = bottom->settings_.baseImage;
+    LayerSettings settings = bottom->settings_;
+    settings.baseImage = baseImage;
+    struct Ground {
+        std::vector<uint32_t> pixels;
+        std::shared_ptr<Texture> baseImage;
+    };
+    auto before = std::make_shared<const Ground>(Ground{ground_, bottom->settings_.baseImage});
+    auto after =
+        std::make_shared<const Ground>(Ground{BuildGround(width_, height_, settings), baseImage});
+
+    std::vector<LayerChange> changes;
+    for (auto& l : layers_) changes.push_back({l, l->TakeAndClear()});
+    std::weak_ptr<PaintLayer> weakBottom = bottom;
+    auto swap = [weakBottom, before, after](bool undo) {
+        auto layer = weakBottom.lock();
+        PaintCanvas* canvas = layer ? layer->owner_ : nullptr;
+        if (!canvas) return;
+        const Ground& g = undo ? *before : *after;
+        canvas->ground_ = g.pixels;
+        layer->settings_.baseImage = g.baseImage;
+        canvas->RecompositeAll();
+    };
+    const size_t bytes = (before->pixels.size() + after->pixels.size()) * sizeof(uint32_t);
+    history_->Push(std::move(changes), swap, bytes);
+    swap(false);
+    return true;
+}
+
 Color PaintCanvas::GroundAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || ground_.empty()) return Color::Clear();
     const uint32_t p = ground_[static_cast<size_t>(y) * width_ + x];

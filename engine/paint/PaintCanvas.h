@@ -76,6 +76,11 @@ public:
     // Records the paint of every layer as one step, then clears every layer's paint, so only
     // the ground shows.
     void ClearAll();
+    // ClearAll that also puts a new ground under the layers: `baseImage` (null keeps the
+    // present one) becomes the bottom layer's base image. One step: undo brings back the paint
+    // and the previous ground, redo clears and changes it again. The layers stay, so their
+    // earlier steps stay undoable. False, doing nothing, without layers.
+    bool ClearAllOnNewGround(std::shared_ptr<Texture> baseImage);
 
     // ---- history (shared: these act on the last step of any canvas) ----
     bool Undo() { return history_->Undo(); }

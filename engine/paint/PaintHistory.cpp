@@ -33,10 +33,11 @@ bool PaintHistory::CanRedo() const {
     return std::any_of(redo_.begin(), redo_.end(), IsLive);
 }
 
-void PaintHistory::Apply(Step& step) {
+void PaintHistory::Apply(Step& step, bool undo) {
     // XOR deltas of different layers are independent; the order does not matter.
     for (LayerChange& c : step.changes)
         if (auto layer = c.layer.lock()) layer->ApplyDeltas(c.tiles);
+    if (step.also) step.also(undo);
 }
 
 void PaintHistory::CloseOpenSteps() {
@@ -55,7 +56,7 @@ bool PaintHistory::Undo() {
             memoryUsed_ -= step.bytes;
             continue;
         }
-        Apply(step);
+        Apply(step, true);
         redo_.push_back(std::move(step));
         return true;
     }
@@ -71,7 +72,7 @@ bool PaintHistory::Redo() {
             memoryUsed_ -= step.bytes;
             continue;
         }
-        Apply(step);
+        Apply(step, false);
         undo_.push_back(std::move(step));
         return true;
     }
@@ -119,11 +120,13 @@ void PaintHistory::Complete(StepId id, std::vector<LayerChange> changes) {
     Trim();
 }
 
-void PaintHistory::Push(std::vector<LayerChange> changes) {
+void PaintHistory::Push(std::vector<LayerChange> changes, std::function<void(bool undo)> also,
+                        size_t alsoBytes) {
     DiscardRedo();
     Step s;
     s.id = nextId_++;
-    s.bytes = sizeof(Step);
+    s.also = std::move(also);
+    s.bytes = sizeof(Step) + alsoBytes;
     for (const LayerChange& c : changes) s.bytes += c.bytes();
     s.changes = std::move(changes);
     memoryUsed_ += s.bytes;

@@ -70,8 +70,11 @@ public:
     StepId Open(std::function<void()> close);
     // Fills an open step; ignored if the step is gone meanwhile (history cleared or trimmed).
     void Complete(StepId id, std::vector<LayerChange> changes);
-    // A finished step (a clear-all). Discards the redo steps, as does Open.
-    void Push(std::vector<LayerChange> changes);
+    // A finished step (a clear-all). Discards the redo steps, as does Open. `also`, when given,
+    // runs after the tiles are applied, with true on undo and false on redo: for what the step
+    // changed besides paint (the ground under it); `alsoBytes` is what it holds.
+    void Push(std::vector<LayerChange> changes, std::function<void(bool undo)> also = {},
+              size_t alsoBytes = 0);
     // Forgets steps whose layers are all gone.
     void DropExpired();
 
@@ -80,10 +83,11 @@ private:
         StepId id = 0;
         std::vector<LayerChange> changes;
         std::function<void()> close;  // set while the step is open
+        std::function<void(bool undo)> also;
         size_t bytes = 0;
     };
     static bool IsLive(const Step& step);
-    static void Apply(Step& step);
+    static void Apply(Step& step, bool undo);
     void CloseOpenSteps();
     void DiscardRedo();
     void Remove(std::deque<Step>& from, size_t index);

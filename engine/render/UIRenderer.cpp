@@ -341,13 +341,14 @@ void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float 
         if (!fonts_ || t->text().empty()) return;
         int px = static_cast<int>(std::lround(t->fontSize() * f.sy));
         if (px < 1) return;
-        bool wrap = t->overflow() == TextOverflow::Wrap;
+        bool wrap = t->overflow() != TextOverflow::Overflow;
         int maxW = wrap ? static_cast<int>(std::floor(f.w + 0.01f)) : 0;
         std::string key = "t|" + std::to_string(px) + "|" +
                           std::to_string(static_cast<int>(t->fontStyle())) + "|" +
                           std::to_string(static_cast<int>(HorizontalOf(t->alignment()))) + "|" +
                           std::to_string(maxW) + "|" + Num(t->lineSpacing()) + "|" +
                           (t->richText() ? "r" : "p") + "|" + t->text();
+        key.insert(0, std::to_string(t->MaxLines()));  // the ellipsis's line limit
         Entry& e = Cached(key);
         if (!e.texture) {
             TextLayoutParams p = t->LayoutParams(static_cast<float>(maxW));

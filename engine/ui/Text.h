@@ -1,6 +1,7 @@
 #pragma once
 // A text drawn with Noto Sans in the element's rectangle: size in canvas units, regular or bold,
-// `<b>` runs when rich text is on, wrapping at the rectangle's width, an alignment. The renderer
+// `<b>` runs when rich text is on, wrapping at the rectangle's width (and, with Ellipsis, an
+// ellipsis where the rectangle's height ends), an alignment. The renderer
 // caches the rasterised text, so an unchanged text costs one textured quad per frame.
 //
 //   auto& title = rt.gameObject().AddComponent<eng::Text>();
@@ -27,7 +28,10 @@ enum class TextAlignment {
     BottomCenter,
     BottomRight,
 };
-enum class TextOverflow { Wrap, Overflow };
+// Wrap: lines break at the rectangle's width and may run below it. Overflow: one line per
+// paragraph, as wide as it needs. Ellipsis: wraps, and keeps to the rectangle's height: the
+// last line that fits ends in "…" (for texts from users and the backend).
+enum class TextOverflow { Wrap, Overflow, Ellipsis };
 
 HorizontalAlign HorizontalOf(TextAlignment a);
 // 0 top, 0.5 middle, 1 bottom.
@@ -52,6 +56,8 @@ public:
     bool richText() const { return richText_; }
     void SetRichText(bool on) { richText_ = on; }
 
+    // The lines the rectangle holds with Ellipsis (at least 1); 0, no limit, otherwise.
+    int MaxLines() const;
     TextLayoutParams LayoutParams(float maxWidth) const;
     // Size the text needs: unwrapped width, or the height when wrapped at `width`.
     Vector2 PreferredSize(float width = 0) const;

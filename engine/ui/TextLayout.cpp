@@ -1,7 +1,10 @@
 #include "engine/ui/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 namespace eng {
@@ -209,6 +212,46 @@ TextLayoutResult LayoutText(std::string_view text, const TextLayoutParams& p,
     }
     if (!lines.empty()) lines.back().lastOfParagraph = true;
 
+    // 3b. The line limit: the last line kept ends in an ellipsis that fits the width.
+    std::vector<std::unique_ptr<Word>> shortened;  // words made here; lines point into them
+    if (p.maxLines > 0 && lines.size() > static_cast<size_t>(p.maxLines)) {
+        result.truncated = true;
+        lines.resize(static_cast<size_t>(p.maxLines));
+        LineWords& last = lines.back();
+        last.lastOfParagraph = true;
+        const float ellipsis = m.Measure(kEllipsis, p.style, p.fontSize);
+        const float limit = wrap ? p.maxWidth : 1e30f;
+        auto lineWidth = [&] {
+            float w = 0;
+            for (size_t i = 0; i < last.words.size(); ++i)
+                w += (i ? space : 0) + last.words[i]->width;
+            return w;
+        };
+        while (last.words.size() > 1 && lineWidth() + ellipsis > limit) last.words.pop_back();
+        auto word = std::make_unique<Word>(*last.words.back());
+        // One word left and still too wide: cut characters off its end.
+        while (word->width + ellipsis > limit && !word->frags.empty()) {
+            Frag& f = word->frags.back();
+            if (f.text.empty()) {
+                word->frags.pop_back();
+                continue;
+            }
+            size_t cut = f.text.size() - 1;
+            while (cut > 0 && (static_cast<unsigned char>(f.text[cut]) & 0xC0) == 0x80) --cut;
+            f.text.resize(cut);
+            word->width -= f.width;
+            f.width = m.Measure(f.text, f.style, p.fontSize);
+            word->width += f.width;
+        }
+        const FontStyle style = word->frags.empty() ? p.style : word->frags.back().style;
+        word->frags.push_back(
+            {std::string(kEllipsis), style, m.Measure(kEllipsis, style, p.fontSize)});
+        word->width += word->frags.back().width;
+        last.words.back() = word.get();
+        shortened.push_back(std::move(word));
+        last.width = lineWidth();
+    }
+
     // 4. Place pieces.
     float box = wrap ? p.maxWidth : 0;
     for (auto& l : lines) box = wrap ? box : std::max(box, l.width);
@@ -282,11 +325,21 @@ float VerticalOf(TextAlignment a) {
     }
 }
 
+int Text::MaxLines() const {
+    if (overflow_ != TextOverflow::Ellipsis) return 0;
+    const RectTransform* rt = GetRect(gameObject());
+    const float line = TextMetrics::Active().LineHeight(fontSize_) * lineSpacing_;
+    if (!rt || line <= 0) return 0;
+    // A box lower than one line still shows one, shortened.
+    return std::max(1, static_cast<int>(std::floor(rt->rect().height / line + 0.01f)));
+}
+
 TextLayoutParams Text::LayoutParams(float maxWidth) const {
     TextLayoutParams p;
     p.fontSize = fontSize_;
     p.style = style_;
-    p.maxWidth = overflow_ == TextOverflow::Wrap ? maxWidth : 0;
+    p.maxWidth = overflow_ != TextOverflow::Overflow ? maxWidth : 0;
+    p.maxLines = MaxLines();
     p.lineSpacing = lineSpacing_;
     p.align = HorizontalOf(alignment_);
     p.richText = richText_;

@@ -115,8 +115,11 @@ TEST_F(Conformance, LevelPagesPerVersionAndCategory) {
     auto v4 = ReadExactly<Qor::ListLevelResponse>(
         c.Get("/api/level?page=1&pageSize=200&order=-level&levelVersion=v4"));
     ASSERT_TRUE(v4 && v4->data);
-    EXPECT_NE(v4->data->rows.front()->title, rows.front()->title)
-        << "each version has its own catalogue";
+    // Both open with the first-run level (a first run starts the first entry of page 1); the
+    // rest differ.
+    ASSERT_GE(v4->data->rows.size(), 2u);
+    EXPECT_EQ(v4->data->rows.front()->title, rows.front()->title);
+    EXPECT_NE(v4->data->rows[1]->title, rows[1]->title) << "each version has its own catalogue";
 
     auto page2 = ReadExactly<Qor::ListLevelResponse>(
         c.Get("/api/level?page=2&pageSize=10&order=-level&levelVersion=v3"));

@@ -27,6 +27,9 @@ public:
     // Where the asset paths above are resolved; set by the loader.
     std::filesystem::path assetsDir;
 
+    // The shipped asset's values, for a file that is missing or holds a bad value.
+    static GameConfig BuiltIn();
+
     std::filesystem::path TutTexturePath() const { return Resolve(tutTexture); }
     std::filesystem::path AnimLikePath() const { return Resolve(animLike); }
 
@@ -53,10 +56,15 @@ std::filesystem::path GameConfigPath(
     const std::optional<std::filesystem::path>& explicitAssetsDir = std::nullopt);
 
 // Reads and checks the asset: every colour channel in 0..1, every size above 0, at least one
-// swatch and one size of each kind, timeAnimPopup not negative. Relative asset paths resolve
-// against the assets folder that holds the file (the parent of its config/ folder). Empty, with
-// the reason, when the file is missing, unreadable or fails a check.
+// swatch and one size of each kind, timeAnimPopup not negative. A value that fails a check (or
+// has the wrong type) is logged and takes its built-in value (BuiltIn()); a list entry takes
+// the built-in entry at its place, and a list never ends up empty. Absent keys keep the built-in
+// values. `replaced` lists what was replaced ("listColor[3]", "timeAnimPopup"). Relative asset
+// paths resolve against the assets folder that holds the file (the parent of its config/
+// folder). Empty, with the reason, when the file is missing, unreadable, not JSON or not an
+// object.
 std::optional<GameConfig> LoadGameConfig(const std::filesystem::path& path,
-                                         std::string* error = nullptr);
+                                         std::string* error = nullptr,
+                                         std::vector<std::string>* replaced = nullptr);
 
 }  // namespace Qor

@@ -1,6 +1,7 @@
 #include "app/core/settings/DataDirectory.h"
 
 #include <cstdlib>
+#include <system_error>
 
 #include "app/core/settings/DeploymentSettings.h"
 
@@ -29,7 +30,13 @@ const fs::path& DataDirectory::Current() {
 }
 
 void DataDirectory::SetCurrent(fs::path dir) {
-    Slot() = std::move(dir);
+    // Absolute from here on: picture paths are stored whole and checked against it.
+    std::error_code ec;
+    if (!dir.empty() && dir.is_relative()) {
+        auto absolute = fs::absolute(dir, ec);
+        if (!ec) dir = absolute;
+    }
+    Slot() = dir.lexically_normal();
 }
 
 void DataDirectory::ApplyOption(int argc, const char* const* argv) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/core/config/GameConfig.h"
@@ -51,33 +52,90 @@ TEST_F(ConfigDir, AbsentKeysKeepDefaultsAndPathsResolveAgainstTheAssetsFolder) {
     EXPECT_EQ(config->listColor[0], eng::Color(1, 0.5f, 0, 1));  // absent alpha keeps 1
     EXPECT_FLOAT_EQ(config->timeAnimPopup, 0.3f);
     EXPECT_EQ(config->TutTexturePath(), dir / "t/tut.png");
-    EXPECT_EQ(config->AnimLikePath(), fs::path());
+    EXPECT_EQ(config->AnimLikePath(), dir / GameConfig::BuiltIn().animLike);
 }
 
-TEST_F(ConfigDir, BadFilesAreClearErrors) {
-    struct Case {
-        const char* text;
-        const char* mentions;
-    } cases[] = {
-        {"not json", "GameConfig.json"},
-        {R"({"listColor":[],"listBrushSize":[1],"listEraserSize":[1]})", "listColor is empty"},
-        {R"({"listColor":[{"r":2}],"listBrushSize":[1],"listEraserSize":[1]})", "listColor[0]"},
-        {R"({"listColor":[{}],"listBrushSize":[1,0],"listEraserSize":[1]})", "listBrushSize[1]"},
-        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[]})",
-         "listEraserSize is empty"},
-        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[1],"timeAnimPopup":-1})",
-         "timeAnimPopup"},
-        {R"({"listColor":[{}],"listBrushSize":[1],"listEraserSize":[1],"timeAnimPopup":null})",
-         "timeAnimPopup"},
-    };
-    for (const auto& c : cases) {
+TEST(GameConfigAsset, BuiltInValuesAreTheShippedAssetsValues) {
+    auto shipped = Qor::LoadGameConfig(Qor::GameConfigPath(fs::path(SB_SOURCE_DIR) / "assets"));
+    ASSERT_TRUE(shipped);
+    auto builtIn = GameConfig::BuiltIn();
+    EXPECT_EQ(builtIn.listColor, shipped->listColor);
+    EXPECT_EQ(builtIn.listBrushSize, shipped->listBrushSize);
+    EXPECT_EQ(builtIn.listEraserSize, shipped->listEraserSize);
+    EXPECT_EQ(builtIn.timeAnimPopup, shipped->timeAnimPopup);
+    EXPECT_EQ(builtIn.tutTexture, shipped->tutTexture);
+    EXPECT_EQ(builtIn.animLike, shipped->animLike);
+}
+
+TEST_F(ConfigDir, FilesThatAreNotAnObjectAreClearErrors) {
+    for (const char* text : {"not json", "[1, 2]", "null"}) {
         std::string why;
-        EXPECT_FALSE(Qor::LoadGameConfig(Write(c.text), &why)) << c.text;
-        EXPECT_NE(why.find(c.mentions), std::string::npos) << c.text << " -> " << why;
+        EXPECT_FALSE(Qor::LoadGameConfig(Write(text), &why)) << text;
+        EXPECT_NE(why.find("GameConfig.json"), std::string::npos) << text << " -> " << why;
     }
     std::string why;
     EXPECT_FALSE(Qor::LoadGameConfig(dir / "missing.json", &why));
     EXPECT_NE(why.find("cannot open"), std::string::npos);
+}
+
+TEST_F(ConfigDir, ABadValueTakesItsBuiltInValueAndTheRestIsKept) {
+    const GameConfig builtIn = GameConfig::BuiltIn();
+    const std::string goodSizes = R"("listBrushSize":[1,2,3],"listEraserSize":[4,5])";
+    struct Case {
+        std::string text;
+        std::vector<std::string> replaced;
+        std::function<void(const GameConfig&)> check;
+    } cases[] = {
+        {R"({"listColor":[{"r":0.5},{"r":1.2},{"g":1}],)" + goodSizes + "}",
+         {"listColor[1]"},
+         [&](const GameConfig& c) {
+             ASSERT_EQ(c.listColor.size(), 3u);
+             EXPECT_EQ(c.listColor[0], eng::Color(0.5f, 0, 0, 1));
+             EXPECT_EQ(c.listColor[1], builtIn.listColor[1]);
+             EXPECT_EQ(c.listColor[2], eng::Color(0, 1, 0, 1));
+             EXPECT_EQ(c.listBrushSize, (std::vector<float>{1, 2, 3}));
+         }},
+        {R"({"listColor":[],)" + goodSizes + "}",
+         {"listColor is empty"},
+         [&](const GameConfig& c) { EXPECT_EQ(c.listColor, builtIn.listColor); }},
+        {R"({"listColor":"red",)" + goodSizes + "}",
+         {"listColor is not a list"},
+         [&](const GameConfig& c) { EXPECT_EQ(c.listColor, builtIn.listColor); }},
+        {R"({"listBrushSize":[1,0,"big",null,7,8,-9]})",
+         {"listBrushSize[1]", "listBrushSize[2]", "listBrushSize[3]", "listBrushSize[6]"},
+         [&](const GameConfig& c) {
+             // Entries past the built-in list's end have no built-in value: dropped.
+             EXPECT_EQ(c.listBrushSize,
+                       (std::vector<float>{1, builtIn.listBrushSize[1], builtIn.listBrushSize[2],
+                                           builtIn.listBrushSize[3], 7, 8}));
+             EXPECT_EQ(c.listColor, builtIn.listColor) << "absent: built-in";
+         }},
+        {R"({"listEraserSize":[-1]})",
+         {"listEraserSize[0]"},
+         [&](const GameConfig& c) {
+             EXPECT_EQ(c.listEraserSize, std::vector<float>{builtIn.listEraserSize[0]});
+         }},
+        {R"({"timeAnimPopup":-1,"tutTexture":5})",
+         {"timeAnimPopup", "tutTexture"},
+         [&](const GameConfig& c) {
+             EXPECT_FLOAT_EQ(c.timeAnimPopup, builtIn.timeAnimPopup);
+             EXPECT_EQ(c.tutTexture, builtIn.tutTexture);
+         }},
+        {R"({"timeAnimPopup":null})",
+         {"timeAnimPopup"},
+         [&](const GameConfig& c) { EXPECT_FLOAT_EQ(c.timeAnimPopup, builtIn.timeAnimPopup); }},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        std::vector<std::string> replaced;
+        auto config = Qor::LoadGameConfig(Write(c.text), &why, &replaced);
+        ASSERT_TRUE(config) << c.text << " -> " << why;
+        EXPECT_EQ(replaced, c.replaced) << c.text;
+        EXPECT_FALSE(config->listColor.empty());
+        EXPECT_FALSE(config->listBrushSize.empty());
+        EXPECT_FALSE(config->listEraserSize.empty());
+        c.check(*config);
+    }
 }
 
 TEST_F(ConfigDir, AnExplicitAssetsDirWins) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "app/drawing/ChooseColorPalette.h"
 #include "app/drawing/ChooseColorUI.h"
@@ -160,6 +161,55 @@ TEST_F(Tools, SizeItemsSetTheBrushSizes) {
     EXPECT_EQ(tool->eraserConfig->size, s);
     EXPECT_EQ(cursor()->localScale(), eng::Vector3(s * 12, s * 12, s * 12));
     EXPECT_EQ(tool->brushConfig->size, config()->listBrushSize[4]) << "the pen keeps its own";
+}
+
+// Tap the pen, tap it again, tap a size, draw: the stroke lands, also while the panel is still
+// closing.
+TEST_F(Tools, PickingASizeClosesItsPanelSoTheNextPressDraws) {
+    for (auto [toolButton, panel, items] :
+         {std::tuple{pen(), penPanel(), &tool->listPenSize},
+          std::tuple{eraser(), eraserPanel(), &tool->listEraserSize}}) {
+        if (tool->currentTool() != toolButton) Choose(toolButton);
+        Tap(Centre(toolButton));
+        Seconds(anim() + 0.05);
+        ASSERT_TRUE(Shown(panel));
+        Tap(Centre((*items)[1].Get()));
+        EXPECT_TRUE((*items)[1]->isChoose);
+        EXPECT_TRUE(Shown(panel)) << "closing, as the hide button would";
+        EXPECT_LT(Scale(panel), 1);
+        const uint64_t before = drawtest::Hash(Pixels());
+        Stroke({OnCanvas(0.2f, 0.3f), OnCanvas(0.5f, 0.3f), OnCanvas(0.8f, 0.35f)});
+        Seconds(anim());
+        EXPECT_FALSE(Shown(panel));
+        EXPECT_FALSE(Shown(hide()));
+        // The eraser goes over the pen's line, so it changes the page too.
+        EXPECT_NE(drawtest::Hash(Pixels()), before) << "the press during closing drew";
+    }
+}
+
+// Eraser panel open, then a level starts: both panels are closed, as at set-up.
+TEST_F(Tools, ResetDrawClosesBothSizePanels) {
+    auto& previewRt = eng::AddUIObject(screen->gameObject(), "BtnPreview");
+    auto& preview = previewRt.gameObject().AddComponent<eng::Button>();
+    tool->btnPreview = &preview;
+    Choose(eraser());
+    Tap(Centre(eraser()));
+    ASSERT_TRUE(Shown(eraserPanel()));
+    Seconds(anim() / 2);  // still opening
+    tool->ResetDraw();
+    EXPECT_EQ(tool->currentTool(), pen());
+    EXPECT_FALSE(Shown(eraserPanel()));
+    EXPECT_FALSE(Shown(penPanel()));
+    EXPECT_FALSE(Shown(hide()));
+    EXPECT_TRUE(preview.interactable());
+    Seconds(anim() + 0.05);
+    EXPECT_FALSE(Shown(eraserPanel())) << "the stopped animation does not bring it back";
+    EXPECT_TRUE(preview.interactable());
+    // And the next open works as before.
+    Tap(Centre(pen()));
+    Seconds(anim() + 0.05);
+    EXPECT_TRUE(Shown(penPanel()));
+    EXPECT_EQ(Scale(penPanel()), 1);
 }
 
 TEST_F(Tools, SwatchesAndThePaletteBringThePenBack) {

@@ -178,7 +178,8 @@ TEST_F(EndScreensTest, ReDrawSavesAndSharesThePictureAndGoesHome) {
     analytics.Clear();
 
     Tap(reDraw().btnSaveToDevice);
-    EXPECT_EQ(gallery->saved, (std::vector<std::string>{"Sketchbloom/level_4"}));
+    EXPECT_EQ(gallery->saved,
+              (std::vector<std::string>{"Sketchbloom/" + Qor::Utilities::PictureFileName()}));
     Tap(reDraw().btnShare);
     EXPECT_EQ(share->shared.size(), 1u);
     EXPECT_EQ(analytics.Names(),

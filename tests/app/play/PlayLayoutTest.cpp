@@ -12,8 +12,10 @@
 #include "engine/platform/sdl/SdlRenderDevice.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Icon.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextLayout.h"
 #include "tests/app/play/InGameTestSupport.h"
 
 namespace {
@@ -99,6 +101,99 @@ TEST_F(PlayLayoutTest, InGameScreenPutsEverythingOnTheCanvasWithoutOverlaps) {
         << "the tool tray is at the bottom, within thumb reach";
     EXPECT_FALSE(inGame->btnLevelWin->gameObject().activeInHierarchy())
         << "test switches stay hidden";
+}
+
+// Prompts and titles come from users and the catalogue: a 300-character prompt, long words,
+// emoji and right-to-left text all stay inside their boxes (wrapped, then an ellipsis), so they
+// never run over the Preview / Canvas buttons or the Save / Share / Edit row.
+TEST_F(PlayLayoutTest, TextsFromUsersAndTheBackendFitTheirBoxes) {
+    std::string words, longWords, emoji, rtl;
+    while (words.size() < 300) words += "a red fox running through deep snow at dusk ";
+    words.resize(300);
+    for (int i = 0; i < 20; ++i) longWords += "Supercalifragilisticexpialidocious";
+    for (int i = 0; i < 80; ++i) emoji += "\U0001F98A\U0001F332 ";
+    for (int i = 0; i < 40; ++i)
+        rtl += "\u062B\u0639\u0644\u0628 \u0641\u064A \u0627\u0644\u062B\u0644\u062C ";
+    StartLevel();
+    AnswerOpeningPreview();
+    ui->ShowScreen(preview);
+    Frames(2);
+    std::vector<std::pair<const char*, eng::Text*>> boxes = {
+        {"in-game title", inGame->txtTitle},
+        {"in-game prompt", inGame->txtPrompt},
+        {"result prompt", result->txtPrompt},
+        {"preview prompt", preview->txtPrompt},
+    };
+    for (const std::string& text : {words, longWords, emoji, rtl}) {
+        for (auto& [name, t] : boxes) {
+            ASSERT_NE(t, nullptr) << name;
+            t->SetText(text);
+            const eng::Rect box = eng::GetRect(t->gameObject())->rect();
+            auto layout = eng::LayoutText(t->text(), t->LayoutParams(box.width), *fonts);
+            EXPECT_LE(layout.height, box.height + 0.5f) << name << ": " << text.substr(0, 20);
+            EXPECT_LE(layout.width, box.width + 0.5f) << name << ": " << text.substr(0, 20);
+            EXPECT_TRUE(layout.truncated) << name;
+        }
+    }
+    // What fits stays whole.
+    inGame->txtPrompt->SetText("A red fox in the snow");
+    const eng::Rect box = eng::GetRect(inGame->txtPrompt->gameObject())->rect();
+    EXPECT_FALSE(
+        eng::LayoutText("A red fox in the snow", inGame->txtPrompt->LayoutParams(box.width), *fonts)
+            .truncated);
+    Render("ingame-long-prompt");
+}
+
+// Small glitches: the size panel's dim covers the whole screen, disabled undo/redo stand out
+// from their greyed button, and "color" is spelt one way on screen.
+TEST_F(PlayLayoutTest, SizePanelDimDisabledLooksAndSpelling) {
+    StartLevel();
+    AnswerOpeningPreview();
+    auto* tool = inGame->drawTool;
+    tool->ChooseTool(tool->btnPen.Get());  // the pen again: its size panel opens
+    Seconds(0.5);
+    auto* hide = tool->btnHidePanelSize.Get();
+    ASSERT_TRUE(hide->gameObject().activeInHierarchy());
+    const eng::Rect dim = On(hide);
+    EXPECT_LE(dim.x, 0);
+    EXPECT_LE(dim.y, 0) << "the dim reaches the top of the screen, not only the drawing block";
+    EXPECT_GE(dim.xMax(), 1080);
+    EXPECT_GE(dim.yMax(), 1920);
+
+    // The disabled look against the white button: clearly darker than the page around it.
+    auto icons = inGame->disableUndo->GetComponentsInChildren<eng::Icon>(eng::IncludeInactive::Yes);
+    ASSERT_FALSE(icons.empty());
+    const eng::Color c = icons.front()->color();
+    const float luminance = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    EXPECT_LT(luminance, 0.6f) << "not pale grey on grey";
+
+    for (auto* t : app->scene().FindObjectsOfType<eng::Text>(eng::IncludeInactive::Yes)) {
+        std::string lower = t->text();
+        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(lower.find("colour"), std::string::npos) << t->text();
+    }
+}
+
+// On a dark page the rounded corner masks must cover the canvas's corners exactly: nothing of the
+// page shows outside the rounding at any of the four.
+TEST_F(PlayLayoutTest, CanvasCornersAreRoundedOnAllFourSides) {
+    game().currentBGColor = eng::Color::FromBytes(20, 20, 60);
+    StartLevel();
+    AnswerOpeningPreview();
+    auto frame = Render("ingame-dark-page");
+    const eng::Rect c = inGame->canvas->canvasRect()->ScreenRect();
+    const eng::Vector2 corners[] = {
+        {c.x, c.y}, {c.xMax(), c.y}, {c.x, c.yMax()}, {c.xMax(), c.yMax()}};
+    for (int i = 0; i < 4; ++i) {
+        // Two canvas units (one frame pixel) in from the corner along both edges.
+        const float sx = i % 2 ? -1.0f : 1.0f, sy = i < 2 ? 1.0f : -1.0f;
+        for (float d : {1.0f, 2.0f, 3.0f}) {
+            auto px = At(frame, {corners[i].x + sx * d, corners[i].y + sy * d});
+            EXPECT_GT(px.r, 0.8f) << "corner " << i << " at " << d;
+        }
+        auto inside = At(frame, {corners[i].x + sx * 60, corners[i].y + sy * 60});
+        EXPECT_LT(inside.r, 0.3f) << "corner " << i << ": the page itself is dark";
+    }
 }
 
 TEST_F(PlayLayoutTest, LivePictureAndRenderingBadgeAreDrawn) {

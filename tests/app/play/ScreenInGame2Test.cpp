@@ -147,6 +147,24 @@ TEST_F(InGameLevel, HidingTheScreenStopsTheTimersAndDropsAnswers) {
     EXPECT_EQ(ShownRed(*inGame), 9);
 }
 
+// Back in the middle of a stroke, the finger lifted on the home screen: the next level's strokes
+// render live again.
+TEST_F(InGameLevel, LeavingMidStrokeEndsTheStrokeSoTheNextLevelRendersLive) {
+    HoldStroke(0.3);
+    const size_t before = source->requests.size();
+    ui->ShowScreen(home);
+    Frames(2);
+    Lift();
+    Seconds(1.0);
+    EXPECT_EQ(source->requests.size(), before);
+    StartLevel();
+    AnswerOpeningPreview();
+    const size_t start = source->requests.size();
+    HoldStroke(1.2);
+    EXPECT_EQ(source->requests.size() - start, 3u) << "requests at about 0, 0.5 and 1.0 s";
+    Lift();
+}
+
 // Completing while live answers are outstanding: they are dropped, and the result screen opens
 // only once the final picture is in.
 TEST_F(InGameLevel, CompletingWaitsForTheFinalPictureAndDropsLiveAnswers) {
@@ -493,6 +511,43 @@ TEST_F(InGameLevel, BackgroundButtonOpensThePickerForTheCanvas) {
     auto page = inGame->canvas->Capture().texture;
     ASSERT_TRUE(page);
     EXPECT_EQ(page->GetPixel(5, 5), eng::Color::FromBytes(30, 160, 90));
+}
+
+// Draw, change the background: undo brings back the strokes on the previous background, redo
+// the change, and the live picture is rendered for the new page.
+TEST_F(InGameLevel, UndoAfterABackgroundChangeBringsBackTheStrokesAndTheOldBackground) {
+    game().isHaveLiveRender = false;
+    Stroke();
+    Seconds(0.6);
+    const size_t sent = source->requests.size();
+    auto drawn = inGame->canvas->Capture().texture;
+    ASSERT_TRUE(drawn);
+
+    const auto green = eng::Color::FromBytes(30, 160, 90);
+    game().currentBGColor = green;
+    inGame->SetColorBackground();
+    auto changed = inGame->canvas->Capture().texture;
+    EXPECT_EQ(changed->GetPixel(5, 5), green);
+    EXPECT_NE(changed->pixels(), drawn->pixels()) << "the strokes are cleared";
+    // Refreshed at once rather than at the next stroke: the change itself can be undone now.
+    EXPECT_TRUE(inGame->btnUndo->interactable());
+    Seconds(0.6);
+    EXPECT_EQ(source->requests.size(), sent + 1) << "the new page is rendered";
+
+    Tap(inGame->btnUndo);
+    auto undone = inGame->canvas->Capture().texture;
+    EXPECT_EQ(undone->pixels(), drawn->pixels()) << "strokes and previous background are back";
+    EXPECT_TRUE(inGame->btnRedo->interactable());
+    EXPECT_TRUE(inGame->btnUndo->interactable()) << "the stroke itself is undoable still";
+
+    Tap(inGame->btnRedo);
+    EXPECT_EQ(inGame->canvas->Capture().texture->pixels(), changed->pixels());
+
+    // Undo twice: the background back, then the stroke gone as well.
+    Tap(inGame->btnUndo);
+    Tap(inGame->btnUndo);
+    EXPECT_EQ(inGame->canvas->Capture().texture->GetPixel(5, 5), eng::Color::White());
+    EXPECT_FALSE(inGame->btnUndo->interactable());
 }
 
 }  // namespace

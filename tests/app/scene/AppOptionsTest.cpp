@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "app/scene/AppOptions.h"
@@ -42,7 +43,22 @@ class DataDir : public ::testing::TestWithParam<DirCase> {};
 
 TEST_P(DataDir, DefaultsFollowTheDesktopConvention) {
     auto p = Qor::ParseAppOptions({}, Env(GetParam().env));
-    EXPECT_EQ(p.options.dataDir, GetParam().expected);
+    EXPECT_EQ(p.options.dataDir,
+              std::filesystem::absolute(GetParam().expected).lexically_normal().string());
+}
+
+// Stored picture paths are absolute; a relative directory would fail the check against them.
+TEST(AppOptions, ARelativeDataDirectoryIsMadeAbsoluteOnce) {
+    auto cwd = std::filesystem::current_path();
+    struct Case {
+        std::string given, expected;
+    } cases[] = {{"data", (cwd / "data").string()},
+                 {"./a/../data/", (cwd / "data").string()},
+                 {"/abs/dir/", "/abs/dir"}};
+    for (auto& c : cases) {
+        auto p = Qor::ParseAppOptions({"--data-dir", c.given}, Env({}));
+        EXPECT_EQ(p.options.dataDir, c.expected) << c.given;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -221,6 +221,7 @@ TEST_F(Catalogue, GetLevelDataFindsTheFirstMatchOnThePage) {
     EXPECT_EQ(game.GetLevelData(1, 8, none)->level, 8);
 }
 
+// The program feeds the surface size through SurfaceSizeFeed (tests/app/scene).
 TEST(Game, AspectRatioIsHeightOverWidth) {
     Game g;
     Game::SetScreenSize(1080, 1920);

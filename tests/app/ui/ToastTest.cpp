@@ -93,4 +93,22 @@ TEST_F(ToastTest, EveryShowingStartsFromFullSizeAndTransparent) {
     EXPECT_NEAR(rt->localScale().x, ToastNotify::GROW_SCALE, 1e-4);
 }
 
+TEST_F(ToastTest, AToastWithoutALayoutRectangleStillHides) {
+    Build([&](eng::GameObject& canvas) {
+        // A plain scene object: no rectangle to move, fade or grow.
+        auto& bare = canvas.AddChild("bare");
+        toast = &bare.AddComponent<ToastNotify>();
+    });
+    ASSERT_EQ(eng::GetRect(toast->gameObject()), nullptr);
+    toast->Show();
+    EXPECT_TRUE(toast->IsShowing());
+    app.RunFrames(71);
+    EXPECT_TRUE(toast->IsShowing());
+    app.RunFrames(3);  // 1.2 s, as a toast with a rectangle
+    EXPECT_FALSE(toast->IsShowing());
+    EXPECT_FALSE(toast->gameObject().activeSelf());
+    toast->Show();  // and it shows again
+    EXPECT_TRUE(toast->IsShowing());
+}
+
 }  // namespace

@@ -80,4 +80,19 @@ TEST_F(UIFactoryTest, BuiltPiecesWorkEndToEnd) {
     EXPECT_EQ(played, 3);
 }
 
+// No scale-up from nothing (it flashed a tiny white square before each loading) and no
+// scale-down after the answer (it stayed 0.3 s over the picture).
+TEST_F(UIFactoryTest, TheLoadingPopupAppearsAndGoesAtOnce) {
+    BuildAll();
+    popup->Show();
+    auto* panel = eng::GetRect(*popup->mainPanel.Get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(popup->gameObject().activeSelf());
+    EXPECT_EQ(panel->localScale().x, 1) << "full size from its first frame";
+    app.Step();
+    EXPECT_EQ(panel->localScale().x, 1);
+    popup->CheckHide();
+    EXPECT_FALSE(popup->gameObject().activeSelf()) << "gone with the answer";
+}
+
 }  // namespace

@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "app/core/Pool.h"
+#include "app/core/json/DateTime.h"
 #include "app/core/settings/DataDirectory.h"
 #include "app/state/Game.h"
+#include "app/state/LocalTicks.h"
 #include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/ToastGroup.h"
@@ -97,11 +99,54 @@ protected:
 
 // ---- paths ----
 
-TEST_F(PictureStore, PathIsTheDataPathFollowedDirectlyByTheFileName) {
+// A separator between folder and name, unlike the unjoined form that left every file beside the
+// pictures folder in the data directory itself.
+TEST_F(PictureStore, PathsLieInsideThePicturesFolderNotBesideIt) {
     EXPECT_EQ(Utilities::PersistentDataPath(), Data() + "/pictures");
-    EXPECT_EQ(Utilities::GetImgPath(3, PathType::Full), Data() + "/pictureslevel_3_Full.png");
-    // ...so the file sits in the data directory itself, beside the persistent folder.
-    EXPECT_EQ(fs::path(Utilities::GetImgPath(3, PathType::Full)).parent_path().string(), Data());
+    EXPECT_EQ(Utilities::GetImgPath(3, PathType::Full), Data() + "/pictures/level_3_Full.png");
+    EXPECT_EQ(fs::path(Utilities::GetImgPath(3, PathType::Full)).parent_path().string(),
+              Data() + "/pictures");
+    game().aiTexture = Picture(4, 4, 1);
+    game().thumbTexture = Picture(2, 2, 1);
+    player().level = 3;
+    Utilities::SaveLevelData();
+    EXPECT_TRUE(fs::exists(root / "data" / "pictures" / "level_3_Full.png"));
+    EXPECT_FALSE(fs::exists(root / "data" / "pictureslevel_3_Full.png"));
+}
+
+TEST_F(PictureStore, OldFormFilesMoveIntoTheFolderAndTheirRecentsStillRead) {
+    auto write = [](const fs::path& p, const TextureRef& t) {
+        auto png = eng::EncodePng(*t);
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
+    };
+    fs::create_directories(root / "data" / "pictures");
+    write(root / "data" / "pictureslevel_1_Recent.png", Picture(4, 4, 1));
+    write(root / "data" / "pictureslevel_5_Full.png", Picture(4, 4, 2));
+    // Its new place is taken: nothing is overwritten, the old file stays.
+    write(root / "data" / "pictureslevel_6_Thumb.png", Picture(4, 4, 3));
+    write(root / "data" / "pictures" / "level_6_Thumb.png", Picture(4, 4, 4));
+    std::ofstream(root / "data" / "notes.txt") << "not a picture";
+
+    EXPECT_EQ(Utilities::MoveOldPictureFiles(), 2);
+    EXPECT_FALSE(fs::exists(root / "data" / "pictureslevel_1_Recent.png"));
+    EXPECT_TRUE(fs::exists(root / "data" / "pictures" / "level_1_Recent.png"));
+    ASSERT_TRUE(Utilities::LoadLevelData(5));
+    EXPECT_EQ(Bytes(game().aiTexture), Bytes(Picture(4, 4, 2)));
+    EXPECT_TRUE(fs::exists(root / "data" / "pictureslevel_6_Thumb.png"));
+    EXPECT_EQ(Bytes(Utilities::LoadThumb(6)), Bytes(Picture(4, 4, 4)));
+    EXPECT_TRUE(fs::exists(root / "data" / "notes.txt"));
+
+    // A recent stored with the old path reads its moved file and keeps it when re-added.
+    auto level = std::make_shared<LevelResponseData>();
+    level->imageUrl = Data() + "/pictureslevel_1_Recent.png";
+    ASSERT_TRUE(Utilities::GetTextureRecent(*level));
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*level)), Bytes(Picture(4, 4, 1)));
+    player().listLevelRecent.push_back(level);
+    Utilities::AddLevelRecent(level, Picture(4, 4, 9));
+    EXPECT_EQ(level->imageUrl, Data() + "/pictures/level_1_Recent.png");
+    EXPECT_EQ(Utilities::MoveOldPictureFiles(), 0) << "a second start moves nothing";
 }
 
 TEST_F(PictureStore, PathNamesEveryType) {
@@ -115,23 +160,23 @@ TEST_F(PictureStore, PathNamesEveryType) {
                  {4, PathType::Recent, "level_4_Recent.png"},
                  {4, PathType::RecentCustomPrompt, "level_4_RecentCustomPrompt.png"}};
     for (auto& c : cases)
-        EXPECT_EQ(Utilities::GetImgPath(c.level, c.type), Data() + "/pictures" + c.suffix);
+        EXPECT_EQ(Utilities::GetImgPath(c.level, c.type), Data() + "/pictures/" + c.suffix);
 }
 
 TEST_F(PictureStore, RecentBecomesCustomPromptWhenTheHomeTabSaysSo) {
     game().customPromptConfig = CustomPromptConfig{.custom_prompt_logic = 0, .home_tab = 1};
     EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent),
-              Data() + "/pictureslevel_1_RecentCustomPrompt.png");
-    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Full), Data() + "/pictureslevel_1_Full.png");
+              Data() + "/pictures/level_1_RecentCustomPrompt.png");
+    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Full), Data() + "/pictures/level_1_Full.png");
     game().customPromptConfig->home_tab = 0;
-    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent), Data() + "/pictureslevel_1_Recent.png");
+    EXPECT_EQ(Utilities::GetImgPath(1, PathType::Recent), Data() + "/pictures/level_1_Recent.png");
 }
 
 TEST_F(PictureStore, DataDirectoryCheck) {
     struct Case {
         std::string path;
         bool inside;
-    } cases[] = {{Data() + "/pictureslevel_1_Recent.png", true},
+    } cases[] = {{Data() + "/pictures/level_1_Recent.png", true},
                  {Data() + "/sub/x.png", true},
                  {Data() + "/../escape.png", false},
                  {Data() + "/pictures/../../escape.png", false},
@@ -174,7 +219,7 @@ TEST_F(PictureStore, SavingAgainReplacesTheFiles) {
     ASSERT_TRUE(Utilities::LoadLevelData(2));
     EXPECT_EQ(Bytes(game().aiTexture), Bytes(Picture(8, 8, 9)));
     // No temporary files stay behind.
-    for (auto& e : fs::directory_iterator(Data()))
+    for (auto& e : fs::directory_iterator(Utilities::PersistentDataPath()))
         EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
@@ -215,7 +260,7 @@ TEST_F(PictureStore, FirstRecentGetsFileOneAndComesFirst) {
     Utilities::AddLevelRecent(level, Picture(8, 8, 1));
     ASSERT_EQ(player().listLevelRecent.size(), 1u);
     EXPECT_EQ(player().listLevelRecent[0], level);
-    EXPECT_EQ(level->imageUrl, Data() + "/pictureslevel_1_Recent.png");
+    EXPECT_EQ(level->imageUrl, Data() + "/pictures/level_1_Recent.png");
     auto back = Utilities::GetTextureRecent(*level);
     ASSERT_TRUE(back);
     EXPECT_EQ(Bytes(back), Bytes(Picture(8, 8, 1)));
@@ -227,20 +272,20 @@ TEST_F(PictureStore, CustomPromptRecentsUseTheirOwnListAndName) {
     Utilities::AddLevelRecent(level, Picture(8, 8, 1));
     EXPECT_TRUE(player().listLevelRecent.empty());
     ASSERT_EQ(player().listLevelRecentCustomPrompt.size(), 1u);
-    EXPECT_EQ(level->imageUrl, Data() + "/pictureslevel_1_RecentCustomPrompt.png");
+    EXPECT_EQ(level->imageUrl, Data() + "/pictures/level_1_RecentCustomPrompt.png");
 }
 
 TEST_F(PictureStore, ReAddingARecordKeepsItsFileAndMovesItFirst) {
     auto a = Level(4), b = Level(9);
     Utilities::AddLevelRecent(a, Picture(8, 8, 1));
     Utilities::AddLevelRecent(b, Picture(8, 8, 2));
-    EXPECT_EQ(b->imageUrl, Data() + "/pictureslevel_2_Recent.png");
+    EXPECT_EQ(b->imageUrl, Data() + "/pictures/level_2_Recent.png");
 
     Utilities::AddLevelRecent(a, Picture(8, 8, 3));
     ASSERT_EQ(player().listLevelRecent.size(), 2u);
     EXPECT_EQ(player().listLevelRecent[0], a);
     EXPECT_EQ(player().listLevelRecent[1], b);
-    EXPECT_EQ(a->imageUrl, Data() + "/pictureslevel_1_Recent.png");
+    EXPECT_EQ(a->imageUrl, Data() + "/pictures/level_1_Recent.png");
     EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 3)))
         << "its file is overwritten";
     EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*b)), Bytes(Picture(8, 8, 2)));
@@ -252,7 +297,7 @@ TEST_F(PictureStore, AnEqualButDifferentRecordGetsANewFile) {
     auto twin = LevelResponseData::CloneOf(*a);  // same level number, same image path
     Utilities::AddLevelRecent(twin, Picture(8, 8, 2));
     ASSERT_EQ(player().listLevelRecent.size(), 2u);
-    EXPECT_EQ(twin->imageUrl, Data() + "/pictureslevel_2_Recent.png");
+    EXPECT_EQ(twin->imageUrl, Data() + "/pictures/level_2_Recent.png");
     EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 1)));
 }
 
@@ -273,15 +318,53 @@ TEST_F(PictureStore, StoredPathsOutsideTheDataDirectoryAreNeverUsed) {
     // A listed record whose stored path leaves the data directory is given a fresh file.
     player().listLevelRecent.push_back(level);
     Utilities::AddLevelRecent(level, Picture(8, 8, 1));
-    EXPECT_EQ(level->imageUrl, Data() + "/pictureslevel_2_Recent.png");
+    EXPECT_EQ(level->imageUrl, Data() + "/pictures/level_2_Recent.png");
     EXPECT_EQ(fs::file_size(outside), before) << "not written";
     EXPECT_EQ(player().listLevelRecent.size(), 1u);
+}
+
+TEST_F(PictureStore, ARelativeDataDirectoryKeepsRecentFiles) {
+    // As `--data-dir data` gives it, seen from the working directory.
+    auto cwd = fs::current_path();
+    fs::current_path(root);
+    DataDirectory::SetCurrent("data");
+    EXPECT_TRUE(DataDirectory::Current().is_absolute());
+    auto a = Level(4);
+    Utilities::AddLevelRecent(a, Picture(8, 8, 1));
+    std::string first = a->imageUrl.value_or("");
+    EXPECT_TRUE(Utilities::GetTextureRecent(*a)) << first;
+    Utilities::AddLevelRecent(a, Picture(8, 8, 2));
+    EXPECT_EQ(a->imageUrl.value_or(""), first) << "re-adding keeps its file";
+    fs::current_path(cwd);
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 2)))
+        << "still found from another working directory";
+}
+
+TEST_F(PictureStore, ANewRecentFileIsNeverOneAnotherEntryUses) {
+    // Recents a(1) and b(2) were saved under an earlier data directory; this one is new.
+    auto a = Level(1), b = Level(2), c = Level(3);
+    a->imageUrl = "/old/pictures/level_1_Recent.png";
+    b->imageUrl = "/old/pictures/level_2_Recent.png";
+    player().listLevelRecent = {b, a};
+    Utilities::AddLevelRecent(a, Picture(8, 8, 1));  // outside: a gets a new file
+    Utilities::AddLevelRecent(c, Picture(8, 8, 2));
+    ASSERT_TRUE(a->imageUrl && c->imageUrl);
+    EXPECT_NE(*a->imageUrl, *c->imageUrl);
+    EXPECT_EQ(Bytes(Utilities::GetTextureRecent(*a)), Bytes(Picture(8, 8, 1)))
+        << "a's picture is not overwritten";
+
+    // Numbers in use inside this directory are skipped too.
+    auto d = Level(4);
+    player().listLevelRecent = {b};
+    b->imageUrl = Utilities::GetImgPath(2, PathType::Recent);
+    Utilities::AddLevelRecent(d, Picture(8, 8, 3));
+    EXPECT_EQ(d->imageUrl, Data() + "/pictures/level_3_Recent.png");
 }
 
 TEST_F(PictureStore, RecentWithoutAPathOrFileGivesNothing) {
     auto level = Level(3);
     EXPECT_FALSE(Utilities::GetTextureRecent(*level));
-    level->imageUrl = Data() + "/pictureslevel_9_Recent.png";
+    level->imageUrl = Data() + "/pictures/level_9_Recent.png";
     EXPECT_FALSE(Utilities::GetTextureRecent(*level));
 }
 
@@ -390,22 +473,46 @@ TEST_F(PictureStore, ClearHelpersDestroyTheSessionTexturesButKeepTheFields) {
 
 // ---- device ----
 
-TEST_F(PictureStore, SaveToDeviceHandsThePngToTheAlbum) {
+// Named by the level's title and the date, not by the level number (-1 for every typed prompt).
+TEST_F(PictureStore, PicturesLeaveNamedByTitleAndDate) {
+    LocalTicks::SetSource([] { return DateTime::FromParts(2026, 12, 24, 18, 30)->Ticks(); });
+    struct Case {
+        std::optional<std::string> title;
+        std::string name;
+    } cases[] = {{"Snow fox", "Snow fox 2026-12-24"},
+                 {std::nullopt, "Sketchbloom 2026-12-24"},
+                 {"  ", "Sketchbloom 2026-12-24"},
+                 {"../../etc/passwd", "etc passwd 2026-12-24"},
+                 {"a\tb:c*d?e\"f<g>h|i\\j", "a b c d e f g h i j 2026-12-24"},
+                 {"Café 🦊 ثعلب", "Café 🦊 ثعلب 2026-12-24"},
+                 {std::string(120, 'x'), std::string(80, 'x') + " 2026-12-24"},
+                 {std::string(79, 'x') + "é", std::string(79, 'x') + " 2026-12-24"}};
+    for (auto& c : cases) {
+        game().currentTitle = c.title;
+        EXPECT_EQ(Utilities::PictureFileName(), c.name) << c.title.value_or("(none)");
+        EXPECT_TRUE(eng::IsPlainFileName(Utilities::PictureFileName()));
+    }
+    LocalTicks::SetSource(nullptr);
+}
+
+TEST_F(PictureStore, SaveToDeviceHandsThePngToTheAlbumAndSaysWhereInWords) {
     auto gallery = std::make_shared<FakeGallery>();
     eng::GallerySaver::SetCurrent(gallery);
-    player().level = 6;
+    player().level = -1;
+    game().currentTitle = "Snow fox";
     game().aiTexture = Picture(16, 8, 3);
     Utilities::SaveToDevice();
     EXPECT_EQ(gallery->album, "Sketchbloom");
-    EXPECT_EQ(gallery->fileName, "level_6");
+    EXPECT_EQ(gallery->fileName, Utilities::PictureFileName());
+    EXPECT_EQ(gallery->fileName.rfind("Snow fox ", 0), 0u) << gallery->fileName;
     auto decoded = eng::DecodeImage(gallery->saved);
     ASSERT_TRUE(decoded) << decoded.error;
     EXPECT_EQ(decoded.pixels, game().aiTexture->pixels());
-    EXPECT_EQ(toasts, std::vector<std::string>{"Saved successfully"});
+    EXPECT_EQ(toasts, std::vector<std::string>{"Saved to Pictures"});
 
     gallery->ok = false;
     Utilities::SaveToDevice();
-    EXPECT_EQ(toasts.back(), "Save failed");
+    EXPECT_EQ(toasts.back(), "Couldn't save the picture. Try again.");
 }
 
 TEST_F(PictureStore, SaveToDeviceWithoutAPictureFails) {
@@ -413,27 +520,35 @@ TEST_F(PictureStore, SaveToDeviceWithoutAPictureFails) {
     eng::GallerySaver::SetCurrent(gallery);
     Utilities::SaveToDevice();
     EXPECT_TRUE(gallery->fileName.empty()) << "nothing handed over";
-    EXPECT_EQ(toasts, std::vector<std::string>{"Save failed"});
+    EXPECT_EQ(toasts, std::vector<std::string>{"Couldn't save the picture. Try again."});
 }
 
-TEST_F(PictureStore, ShareWritesTheLevelFileAndReportsTheOutcome) {
+TEST_F(PictureStore, ShareWritesTheNamedFileAndReportsTheOutcomeInWords) {
     auto sheet = std::make_shared<FakeShare>();
+    auto gallery = std::make_shared<FakeGallery>();
     eng::ShareSheet::SetCurrent(sheet);
-    player().level = 12;
+    eng::GallerySaver::SetCurrent(gallery);
+    player().level = -1;
+    game().currentTitle = "Snow fox";
     game().aiTexture = Picture(8, 8, 4);
+    const std::string file =
+        (Utilities::ShareDirectory() / (Utilities::PictureFileName() + ".png")).string();
     struct Case {
         eng::ShareStatus status;
         std::string toast;
     } cases[] = {{eng::ShareStatus::Opened, "Opening your picture"},
-                 {eng::ShareStatus::NoSheet,
-                  "Picture saved to " + (Utilities::ShareDirectory() / "12.png").string()},
-                 {eng::ShareStatus::Failed, "Share failed"}};
+                 {eng::ShareStatus::NoSheet, "Sharing isn't available here. Saved to Pictures."},
+                 {eng::ShareStatus::Failed, "Couldn't share the picture. Try again."}};
     for (auto& c : cases) {
         sheet->status = c.status;
         Utilities::Share();
-        EXPECT_EQ(sheet->path, (Utilities::ShareDirectory() / "12.png").string());
+        EXPECT_EQ(sheet->path, file);
         EXPECT_EQ(toasts.back(), c.toast);
+        EXPECT_EQ(toasts.back().find('/'), std::string::npos) << "no path on screen";
     }
+    // Without a sheet the picture went to the gallery under the same name.
+    EXPECT_EQ(gallery->fileName, Utilities::PictureFileName());
+    EXPECT_EQ(eng::DecodeImage(gallery->saved).pixels, game().aiTexture->pixels());
     ASSERT_TRUE(Decode(sheet->path));
     EXPECT_EQ(Bytes(Decode(sheet->path)), Bytes(game().aiTexture));
     EXPECT_TRUE(Utilities::IsInDataDirectory(sheet->path));
@@ -458,7 +573,7 @@ TEST_F(PictureStore, WithoutANotifierTheToastTellsTheUser) {
     game().aiTexture = Picture(4, 4, 1);
     Utilities::SaveToDevice();
     EXPECT_TRUE(group->Notify()->IsShowing());
-    EXPECT_EQ(group->Notify()->text()->text(), "Saved successfully");
+    EXPECT_EQ(group->Notify()->text()->text(), "Saved to Pictures");
 }
 
 // ---- layout ----

@@ -107,4 +107,76 @@ TEST(TextLayout, EmptyTextHasNoLines) {
     EXPECT_FLOAT_EQ(r.height, 0);
 }
 
+// Texts from users and the backend: whatever they hold, a line limit keeps them inside the box,
+// and the last line kept says, with an ellipsis, that there is more.
+TEST(TextLayout, ALineLimitKeepsAnyTextInItsBoxWithAnEllipsis) {
+    std::string longWords;
+    for (int i = 0; i < 30; ++i) longWords += "Pneumonoultramicroscopic ";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"300 characters", std::string(300, 'a').replace(40, 1, " ").replace(90, 1, " ")},
+        {"words",
+         [] {
+             std::string t;
+             while (t.size() < 300) t += "a fox in the snow ";
+             return t;
+         }()},
+        {"long words", longWords},
+        {"emoji",
+         [] {
+             std::string t;
+             for (int i = 0; i < 100; ++i) t += "\U0001F98A ";
+             return t;
+         }()},
+        {"right to left",
+         [] {
+             std::string t;
+             for (int i = 0; i < 40; ++i) t += "\u062B\u0639\u0644\u0628 \u0641\u064A ";
+             return t;
+         }()},
+    };
+    for (auto& c : cases) {
+        eng::TextLayoutParams p;
+        p.maxWidth = 200;
+        p.maxLines = 3;
+        auto r = eng::LayoutText(c.text, p, kMono);
+        ASSERT_EQ(r.lines.size(), 3u) << c.name;
+        EXPECT_TRUE(r.truncated) << c.name;
+        EXPECT_LE(r.height, 60) << c.name;
+        for (auto& l : r.lines) EXPECT_LE(l.width, 200) << c.name;
+        ASSERT_FALSE(r.lines.back().pieces.empty()) << c.name;
+        const std::string& end = r.lines.back().pieces.back().text;
+        EXPECT_EQ(end.substr(end.size() - eng::kEllipsis.size()), eng::kEllipsis) << c.name;
+        // Cut between characters, never inside one.
+        for (auto& l : r.lines)
+            for (auto& piece : l.pieces)
+                EXPECT_EQ(eng::Utf8Length(piece.text) * 10, static_cast<size_t>(piece.width))
+                    << c.name << ": " << piece.text;
+    }
+}
+
+TEST(TextLayout, ATextThatFitsItsLinesIsLeftAlone) {
+    eng::TextLayoutParams p;
+    p.maxWidth = 70;
+    p.maxLines = 3;
+    auto r = eng::LayoutText("aaa bbb cccccccccccc d", p, kMono);
+    EXPECT_FALSE(r.truncated);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(LineText(r.lines[2]), "ccccc|d");
+    // One line: the ellipsis takes the place of what does not fit ("aaa bbb" and it would be
+    // 80 wide), right after the last word.
+    p.maxLines = 1;
+    r = eng::LayoutText("aaa bbb cccccccccccc d", p, kMono);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(LineText(r.lines[0]), "aaa|\u2026");
+    EXPECT_FLOAT_EQ(r.lines[0].pieces.back().x, 30);
+    EXPECT_LE(r.lines[0].width, 70);
+    p.maxWidth = 0;  // no width: only the line count is kept
+    r = eng::LayoutText("one\ntwo\nthree", p, kMono);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(LineText(r.lines[0]), "one|\u2026");
+}
+
 }  // namespace
