@@ -16,6 +16,7 @@ constexpr const char* kEllipsis = "\xE2\x80\xA6";
 float HeightAt(const eng::Text& text, const std::string& s, float size, float width) {
     eng::TextLayoutParams p = text.LayoutParams(width);
     p.fontSize = size;
+    p.maxLines = 0;  // the whole text: a box that cuts with an ellipsis would always "fit"
     return eng::LayoutText(s, p, eng::TextMetrics::Active()).height;
 }
 
