@@ -1,6 +1,7 @@
 #include "app/state/data/PlayerSecret.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/state/Game.h"
 #include "app/state/LocalTicks.h"
@@ -21,7 +22,71 @@ bool SameLevels(const LevelList& a, const LevelList& b) {
         [](const LevelRef& x, const LevelRef& y) { return x && y ? *x == *y : x == y; });
 }
 
+// Reads each member on its own: one that does not read keeps what it had.
+class LenientReader {
+public:
+    LenientReader(const json::Value& in, std::vector<std::string>* bad) : in_(in), bad_(bad) {}
+    template <class M>
+    void Field(const char* name, M& member) {
+        auto it = in_.find(name);
+        if (it == in_.end()) return;
+        M value = member;
+        try {
+            json::Codec<M>::Read(*it, value);
+            member = std::move(value);
+        } catch (const std::exception&) {
+            if (bad_) bad_->push_back(name);
+        }
+    }
+    template <class G>
+    void Property(const char*, G&&) {}
+
+private:
+    const json::Value& in_;
+    std::vector<std::string>* bad_;
+};
+
 }  // namespace
+
+bool PlayerSecret::ReadLenient(const json::Value& tree, PlayerSecret& out,
+                               std::vector<std::string>* bad) {
+    if (!tree.is_object()) return false;
+    LenientReader reader(tree, bad);
+    Describe(reader, out);
+    return true;
+}
+
+bool PlayerSecret::IsPlausibleIdentifier(const std::string& id) {
+    if (id.empty() || id.size() > 128) return false;
+    return std::all_of(id.begin(), id.end(), [](unsigned char c) { return c > 0x20 && c < 0x7F; });
+}
+
+bool PlayerSecret::IsPlausibleAccessToken(const std::string& token) {
+    if (token.empty() || token.size() > 1024) return false;
+    return std::all_of(token.begin(), token.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' ||
+               c == '/' || c == '=';
+    });
+}
+
+std::vector<std::string> PlayerSecret::DropImplausibleIdentifiers() {
+    std::vector<std::string> dropped;
+    // Empty means "not known yet" for all three.
+    if (_uuid && !_uuid->empty() && !IsPlausibleIdentifier(*_uuid)) {
+        _uuid.reset();
+        dropped.push_back("_uuid");
+    }
+    if (analyticsInstanceID && !analyticsInstanceID->empty() &&
+        !IsPlausibleIdentifier(*analyticsInstanceID)) {
+        analyticsInstanceID.reset();
+        dropped.push_back("analyticsInstanceID");
+    }
+    if (accessToken && !accessToken->empty() && !IsPlausibleAccessToken(*accessToken)) {
+        accessToken.reset();
+        dropped.push_back("accessToken");
+    }
+    return dropped;
+}
 
 const std::string& PlayerSecret::uuid() {
     if (!_uuid || _uuid->empty()) _uuid = DeviceUniqueIdentifier();
