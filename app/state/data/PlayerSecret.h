@@ -73,8 +73,9 @@ public:
         if (session < INT32_MAX) ++session;
     }
 
-    // Reads a stored record member by member: a member that does not read keeps its default
-    // and its name goes to *bad. False (the record left new) when the tree is not an object.
+    // Reads a stored record member by member (and lists and maps element by element): what
+    // does not read keeps its default and the member's name goes to *bad. False (the record
+    // left new) when the tree is not an object.
     static bool ReadLenient(const json::Value& tree, PlayerSecret& out,
                             std::vector<std::string>* bad);
     // Drops stored identifiers no backend would take (they would fail every login for good);

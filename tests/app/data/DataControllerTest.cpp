@@ -239,9 +239,24 @@ TEST_F(DataControllerTest, AMemberThatDoesNotReadTakesItsDefaultAndTheRestIsKept
         EXPECT_EQ(Record().level, 1);
         EXPECT_FALSE(Record().isCompleteTut);
         EXPECT_TRUE(Record().dictLevel.empty());
+        EXPECT_TRUE(Record().listLevelRecent.empty());
         Close();
         EXPECT_EQ(StoredText(DataController::DAMAGED_COPY_KEY), text) << "a copy kept as it was";
     }
+    // In a list or a map only the bad element goes.
+    StoreText(DataController::PLAYER_DATA_KEY,
+              R"({"session":1,"dictLevel":{"3":true,"abc":true,"5":false},)"
+              R"("listLevelPlay":[1,"x",3],)"
+              R"("listLevelRecent":[{"id":1,"level":2,"title":"Fox"},{"id":"bad"},)"
+              R"({"id":3,"level":4,"title":"Owl"}]})");
+    Launch();
+    EXPECT_EQ(Record().dictLevel, (std::map<int32_t, bool>{{3, true}, {5, false}}));
+    EXPECT_EQ(Record().listLevelPlay, (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(Record().listLevelRecent.size(), 2u);
+    EXPECT_EQ(Record().listLevelRecent[0]->title, "Fox");
+    EXPECT_EQ(Record().listLevelRecent[1]->title, "Owl");
+    Close();
+
     // A text that is no record at all: a new record, the text kept.
     StoreText(DataController::PLAYER_DATA_KEY, "[1,2,3]");
     Launch();
