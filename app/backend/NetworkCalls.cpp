@@ -1,8 +1,11 @@
 // The backend calls of NetworkGroup: login and the start-up sequence, catalogue, recap
 // settings, suggested prompt, level preview and generation.
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/backend/API.h"
+#include "app/backend/NetworkFeedback.h"
 #include "app/backend/NetworkGroup.h"
 #include "app/backend/StartupFailurePanel.h"
 #include "app/core/EventController.h"
@@ -58,12 +61,29 @@ eng::Task<void> NetworkGroup::LoginRoutine() {
 void NetworkGroup::StoreLogin(const LoginResponse::M_Data& data) {
     Qor::Game* game = Game();
     PlayerSecret* player = PlayerData();
-    if (data.accessToken && !data.accessToken->empty()) eng::Log::AddSecret(*data.accessToken);
-    game->accessToken = data.accessToken;
-    if (player) player->accessToken = data.accessToken;
+    std::optional<std::string> token = data.accessToken;
+    if (token && !token->empty()) {
+        eng::Log::AddSecret(*token);
+        if (!IsPlausibleToken(*token)) {
+            // It would go into every later request's header: not kept, not sent.
+            eng::Log::Error("Login: the access token is not of the form the backend issues (" +
+                            std::to_string(token->size()) + " bytes); not stored");
+            token.reset();
+        }
+    }
+    game->accessToken = token;
+    if (player) player->accessToken = token;
     game->liveRenderConfig = data.liveRenderConfig;
     if (data.liveRenderConfig) {
-        game->timeDelayRequestRender = data.liveRenderConfig->refreshRate;
+        float rate = data.liveRenderConfig->refreshRate;
+        // 0 or less would ask for a render every frame, a huge one never again.
+        float kept = std::isfinite(rate) ? std::clamp(rate, kMinRefreshRate, kMaxRefreshRate)
+                                         : kMaxRefreshRate;
+        if (kept != rate)
+            eng::Log::Warning("Login: refreshRate " + std::to_string(rate) + " s kept as " +
+                              std::to_string(kept) + " s");
+        game->liveRenderConfig->refreshRate = kept;
+        game->timeDelayRequestRender = kept;
         game->isHaveLiveRender = data.liveRenderConfig->IsRealtimeRender();
     }
     game->customPromptConfig = data.customPromptConfig;
@@ -78,22 +98,41 @@ eng::Promise<void> NetworkGroup::InitAndLogin() {
 eng::Task<void> NetworkGroup::InitAndLoginRoutine() {
     if (m_IsStartupRunning) co_return;  // a second start while one runs would double every request
     m_IsStartupRunning = true;
+    const uint64_t run = ++m_StartupRun;
     struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{m_IsStartupRunning};
+        NetworkGroup& self;
+        uint64_t run;
+        // A run that was given up no longer owns the flag: a newer one may be running.
+        ~Running() {
+            if (self.m_StartupRun == run) self.m_IsStartupRunning = false;
+        }
+    } running{*this, run};
     if (auto* panel = startupFailurePanel.Get()) panel->Hide();
+    // Nothing here has a time-out of its own: past the patience the panel offers to retry, and
+    // whatever this run still receives is dropped.
+    eng::StartRoutine(*this, [this, run]() -> eng::Task<void> {
+        co_await eng::WaitSecondsRealtime(startupPatienceSeconds);
+        if (m_StartupRun != run || !m_IsStartupRunning) co_return;
+        ++m_StartupRun;
+        m_IsStartupRunning = false;
+        OnStartupFailed(StartupFailurePanel::TOO_SLOW);
+    });
+    auto givenUp = [this, run] { return m_StartupRun != run; };
 
     try {
         auto login = Login();
         co_await std::move(login);
+        if (givenUp()) co_return;
         auto categories = GetListCategories();
         co_await std::move(categories);
+        if (givenUp()) co_return;
         Game()->currentCategory = Game::CATEGORY_ALL;
         auto page = GetListLevel(1, Game::CATEGORY_ALL);
         co_await std::move(page);
+        if (givenUp()) co_return;
     } catch (const eng::RejectedError& e) {
         if (e.reason().IsCancellation()) throw;
+        if (givenUp()) co_return;
         OnStartupFailed(e.reason().message == LOST_CONNECTION ? StartupFailurePanel::NO_CONNECTION
                                                               : StartupFailurePanel::NO_SERVICE);
         throw;
@@ -101,10 +140,9 @@ eng::Task<void> NetworkGroup::InitAndLoginRoutine() {
 
     Qor::Game* game = Game();
     auto page1 = game->dictListLevelDataAll.find(1);
-    if (!game->IsLoginSuccess()) {
-        OnStartupFailed(StartupFailurePanel::NO_LOGIN);
-        co_return;
-    }
+    // Without a login the sequence goes on (the login's toast said so, and a generation's 401
+    // says it again); without a catalogue there is nothing to show.
+    if (!game->IsLoginSuccess()) eng::Log::Warning("start-up goes on without a login");
     if (page1 == game->dictListLevelDataAll.end() || page1->second.empty() ||
         !page1->second.front()) {
         OnStartupFailed(StartupFailurePanel::NO_CATALOGUE);
@@ -236,9 +274,48 @@ GenerateImageRequest NetworkGroup::MakeGenerateImageRequest(bool isCompleteImage
 
 eng::Promise<std::optional<GenImageResponse>> NetworkGroup::GenerateImage(bool isNeedLoading,
                                                                           bool isCompleteImage) {
-    return PostAsync<GenImageResponse>(API::LINK::GENERATE_IMAGE(),
-                                       Json().ToJson(MakeGenerateImageRequest(isCompleteImage)),
-                                       isNeedLoading, false, {}, true);
+    return eng::Spawn(*this, GenerateImageRoutine(isNeedLoading, isCompleteImage));
+}
+
+eng::Task<std::optional<GenImageResponse>> NetworkGroup::GenerateImageRoutine(
+    bool isNeedLoading, bool isCompleteImage) {
+    eng::HttpRequest request{.method = "POST",
+                             .url = API::LINK::GENERATE_IMAGE(),
+                             .body = Json().ToJson(MakeGenerateImageRequest(isCompleteImage))};
+    // Live renders wait as long as it takes (a newer stroke drops them); one the user waits for
+    // behind the loading popup is given up after a while, so the screen can say so.
+    eng::CancellationSource deadline;
+    auto late = std::make_shared<bool>(false);
+    if (isNeedLoading && waitedRenderPatienceSeconds > 0) {
+        eng::StartRoutine(
+            *this, [deadline, late, seconds = waitedRenderPatienceSeconds]() -> eng::Task<void> {
+                co_await eng::WaitSecondsRealtime(seconds);
+                *late = true;
+                eng::CancellationSource(deadline).Cancel();
+            });
+    }
+    // A live render that fails on the transport again says nothing more: the live card already
+    // shows that the backend cannot be reached.
+    const bool wasUnreachable = m_IsUnreachable;
+    auto exchange = Exchange(std::move(request), isNeedLoading, false, deadline.Token());
+    eng::HttpResponse response;
+    bool gaveUp = false;
+    try {
+        response = co_await std::move(exchange);
+    } catch (const eng::RejectedError&) {
+        if (!*late) throw;
+        gaveUp = true;
+    }
+    if (gaveUp) {
+        eng::Log::Error("Generation: no answer after " +
+                        std::to_string(waitedRenderPatienceSeconds) + " s; given up");
+        m_Feedback->Notify(TEXT_TOO_SLOW);
+        co_return std::nullopt;
+    }
+    if (response.status == 401) m_Feedback->Notify(TEXT_NOT_SIGNED_IN);
+    const bool notify = isNeedLoading || !wasUnreachable || response.status != 0;
+    auto decode = Decode<GenImageResponse>(std::move(response), notify);
+    co_return co_await std::move(decode);
 }
 
 }  // namespace Qor

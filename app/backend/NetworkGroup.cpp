@@ -3,7 +3,12 @@
 // a suspension are not handled reliably by every compiler (GCC 12 frees some twice).
 #include "app/backend/NetworkGroup.h"
 
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <span>
+#include <thread>
 
 #include "app/backend/API.h"
 #include "app/backend/NetworkFeedback.h"
@@ -103,6 +108,64 @@ const IJsonService& NetworkGroup::Json() {
     return *m_OwnJson;
 }
 
+std::shared_ptr<const IJsonService> NetworkGroup::JsonOwned() {
+    if (!m_SharedJson) m_SharedJson = std::make_shared<JsonService>();
+    return m_SharedJson;
+}
+
+namespace {
+std::mutex g_DecodeMutex;
+std::condition_variable g_DecodeDone;
+int g_DecodesRunning = 0;
+}  // namespace
+
+void NetworkGroup::RunOffFrame(std::function<void()> work) {
+    {
+        std::lock_guard lock(g_DecodeMutex);
+        ++g_DecodesRunning;
+    }
+    std::thread([work = std::move(work)] {
+        work();
+        std::lock_guard lock(g_DecodeMutex);
+        --g_DecodesRunning;
+        g_DecodeDone.notify_all();
+    }).detach();
+}
+
+bool NetworkGroup::WaitForOffFrameDecodes(int ms) {
+    std::unique_lock lock(g_DecodeMutex);
+    return g_DecodeDone.wait_for(lock, std::chrono::milliseconds(ms),
+                                 [] { return g_DecodesRunning == 0; });
+}
+
+void NetworkGroup::LogUndecodable(const std::string& why) {
+    eng::Log::Error("Invalid json response");
+    eng::Log::Error(why);
+}
+
+size_t NetworkGroup::AnswerCapFor(const std::string& url) {
+    // The two calls whose answers carry a picture (API::LINK).
+    const bool picture = url.find("/api/image/generate/v1") != std::string::npos ||
+                         url.find("/api/level/image-preview") != std::string::npos;
+    return picture ? kMaxPictureAnswerBytes : kMaxAnswerBytes;
+}
+
+bool NetworkGroup::IsPlausibleToken(const std::string& token) {
+    if (token.empty() || token.size() > 1024) return false;
+    for (unsigned char c : token) {
+        const bool ok = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+                        c == '+' || c == '/' || c == '=';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+const char* NetworkGroup::UserMessageFor(const eng::HttpResponse& response) {
+    if (response.status == 0) return TEXT_UNREACHABLE;
+    if (response.status >= 500) return TEXT_SERVER_TROUBLE;
+    return TEXT_BAD_ANSWER;
+}
+
 void NetworkGroup::SetFeedback(std::shared_ptr<INetworkFeedback> feedback) {
     m_Feedback = feedback ? std::move(feedback) : std::make_shared<UiNetworkFeedback>();
 }
@@ -161,6 +224,9 @@ eng::Task<eng::HttpResponse> NetworkGroup::Exchange(eng::HttpRequest request, bo
         }
     }
     SetRequestHeader(request);
+    // The token, the sketch and the prompt stay with the backend's origin.
+    request.redirects = eng::HttpRedirects::SameOriginOnly;
+    request.maxResponseBytes = AnswerCapFor(request.url);
     if (request.method == "GET") {
         eng::Log::Info("RequestGet: " + request.url);
         eng::Log::Info("page: " + LastSegment(request.url));
@@ -178,6 +244,9 @@ eng::Task<eng::HttpResponse> NetworkGroup::Exchange(eng::HttpRequest request, bo
 const std::string* NetworkGroup::CheckResponse(const eng::HttpResponse& response,
                                                bool doNotifyOnError) {
     eng::Log::Info("Response " + response.method + ": " + response.url);
+    m_LastStatus = static_cast<int>(response.status);
+    // No status: nothing answered (refused, reset, time-out, name not found).
+    m_IsUnreachable = response.status == 0;
     if (response.error.empty() && (response.status == 200 || response.status == 201)) {
         if (InfoLogged()) eng::Log::Info("Success: " + LoggableText(Json(), response.body));
         return &response.body;
@@ -188,9 +257,8 @@ const std::string* NetworkGroup::CheckResponse(const eng::HttpResponse& response
     if (response.status == 401) {
         eng::Log::Error("Login FAIL");
     } else if (doNotifyOnError) {
-        // A 2xx answer other than 200/201 carries no error text of its own.
-        m_Feedback->Notify(response.error.empty() ? "HTTP " + std::to_string(response.status)
-                                                  : response.error);
+        // One sentence for people; what went wrong exactly is in the lines above.
+        m_Feedback->Notify(UserMessageFor(response));
     }
     return nullptr;
 }
@@ -205,6 +273,7 @@ eng::Task<bool> NetworkGroup::CheckInternetRoutine() {
     auto exchange = eng::Fetch(std::move(probe));
     eng::HttpResponse response = co_await std::move(exchange);
     bool online = response.ok();
+    if (!online) m_IsUnreachable = true;
     eng::Log::Info(std::string("isHaveInternet: ") + (online ? "True" : "False"));
     co_return online;
 }
@@ -218,6 +287,7 @@ eng::Task<NetworkGroup::TextureRef> NetworkGroup::DownloadImageRoutine(std::stri
                                                                        bool isNeedShowLoading) {
     LoadingHold loading(m_Feedback, isNeedShowLoading);
     eng::HttpRequest request{.method = "GET", .url = std::move(url)};
+    request.maxResponseBytes = kMaxPictureAnswerBytes;
     auto exchange = eng::Fetch(std::move(request));
     eng::HttpResponse response = co_await std::move(exchange);
     loading.Release();

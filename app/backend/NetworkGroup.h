@@ -18,6 +18,14 @@
 //
 // Access tokens never reach the log: the login answer's "Success: " line is written with the
 // token's value left out, and the token is also registered with the log's secret filter.
+//
+// Defences: backend calls follow redirects only within the backend's origin (the token, the
+// sketch and the prompt never go elsewhere); a token is stored only in the form the backend
+// issues; answers are capped per call (kMaxAnswerBytes, kMaxPictureAnswerBytes) and large
+// ones are decoded off the frame loop; toasts say what happened in one sentence (the raw error
+// goes to the log); the start-up sequence and a generation the user waits for (with the loading
+// popup) have deadlines on the frame clock, live renders none.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +40,7 @@
 #include "engine/async/Promise.h"
 #include "engine/async/RoutineScheduler.h"
 #include "engine/async/Task.h"
+#include "engine/async/Waits.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Texture.h"
 #include "engine/net/HttpClient.h"
@@ -47,6 +56,30 @@ public:
     using TextureRef = std::shared_ptr<eng::Texture>;
 
     static constexpr const char* LOST_CONNECTION = "Lost Connection";
+
+    // What the toasts say; the raw error text goes to the log.
+    static constexpr const char* TEXT_UNREACHABLE =
+        "Can't reach the server. Check your connection and try again.";
+    static constexpr const char* TEXT_SERVER_TROUBLE =
+        "The server is having trouble. Please try again in a moment.";
+    static constexpr const char* TEXT_BAD_ANSWER =
+        "The server sent something we can't use. Please try again.";
+    static constexpr const char* TEXT_TOO_SLOW = "The server is taking too long. Please try again.";
+    static constexpr const char* TEXT_NOT_SIGNED_IN =
+        "You're not signed in yet, so pictures can't be made. Please restart the app.";
+
+    // Answer caps: a generation or preview answer carries one picture, every other answer text.
+    static constexpr size_t kMaxAnswerBytes = 2u << 20;
+    static constexpr size_t kMaxPictureAnswerBytes = 8u << 20;
+    // Answers above this are decoded on a thread of their own, not in the frame.
+    static constexpr size_t kDecodeOffFrameBytes = 256u << 10;
+    // The login answer's refreshRate is kept within these bounds (seconds).
+    static constexpr float kMinRefreshRate = 0.1f;
+    static constexpr float kMaxRefreshRate = 10.0f;
+    // Seconds of the frame clock before the start-up sequence gives up and offers to retry, and
+    // before a generation the user waits for (loading popup shown) is given up.
+    double startupPatienceSeconds = 10;
+    double waitedRenderPatienceSeconds = 45;
 
     // Reusable query maps, made once and changed in place: a parameter once set stays.
     ParamMap dictParamListLevelRequest{{"page", 1}, {"pageSize", 200}, {"order", "-level"}};
@@ -95,10 +128,7 @@ public:
         if (!text) return std::nullopt;
         std::string why;
         auto record = Json().template FromJson<T>(*text, &why);
-        if (!record) {
-            eng::Log::Error("Invalid json response");
-            eng::Log::Error(why);
-        }
+        if (!record) LogUndecodable(why);
         return record;
     }
 
@@ -129,6 +159,14 @@ public:
     eng::Promise<void> InitAndLogin();
     // A start-up sequence is running; a second InitAndLogin meanwhile does nothing.
     bool IsStartupRunning() const { return m_IsStartupRunning; }
+    // The latest exchange with the backend (or its probe) could not reach it; false again once
+    // any answer arrives.
+    bool IsBackendUnreachable() const { return m_IsUnreachable; }
+    // A token of the form the backend issues: 1 to 1024 characters of letters, digits and
+    // "-._~+/=" (so never a control character or a header of its own).
+    static bool IsPlausibleToken(const std::string& token);
+    // The toast text for a failed exchange (not used for 401).
+    static const char* UserMessageFor(const eng::HttpResponse& response);
     eng::Promise<void> GetListCategories();
     eng::Promise<void> GetListLevel(int page, std::string category);
     eng::Promise<void> GetLiveVideoConfig();
@@ -150,6 +188,45 @@ private:
     // wait, popup released. Throws RejectedError for a failed probe or a cancellation.
     eng::Task<eng::HttpResponse> Exchange(eng::HttpRequest request, bool isNeedLoading,
                                           bool isNeedCheckInternet, eng::CancellationToken token);
+    // HandleResponse, with a large answer decoded on a thread of its own while frames go on.
+    template <class T>
+    eng::Task<std::optional<T>> Decode(eng::HttpResponse response, bool doNotifyOnError) {
+        if (response.body.size() < kDecodeOffFrameBytes)
+            co_return HandleResponse<T>(response, doNotifyOnError);
+        const std::string* text = CheckResponse(response, doNotifyOnError);
+        if (!text) co_return std::nullopt;
+        auto work = std::make_shared<OffFrameDecode<T>>();
+        work->text = std::move(response.body);
+        RunOffFrame([work, json = JsonOwned()] {
+            work->record = json->template FromJson<T>(work->text, &work->why);
+            work->done = true;
+        });
+        auto decoded = [work] { return work->done.load(); };
+        co_await eng::WaitUntil(decoded);
+        if (!work->record) LogUndecodable(work->why);
+        co_return std::move(work->record);
+    }
+    template <class T>
+    struct OffFrameDecode {
+        std::string text;
+        std::optional<T> record;
+        std::string why;
+        std::atomic<bool> done{false};
+    };
+    // Runs `work` on a detached thread.
+    static void RunOffFrame(std::function<void()> work);
+
+public:
+    // Blocks up to `ms` while an answer is being decoded off the frame loop; true when none is
+    // (any more). For tests and tools that step frames without a real clock, like
+    // HttpClient::WaitForActivity; the application never calls it.
+    static bool WaitForOffFrameDecodes(int ms);
+
+private:
+    static void LogUndecodable(const std::string& why);
+    // A JSON service the decoding thread may hold on to (it does not keep state).
+    std::shared_ptr<const IJsonService> JsonOwned();
+    static size_t AnswerCapFor(const std::string& url);
     // Logs the answer; its text on 200/201, else null after the error lines and the toast.
     const std::string* CheckResponse(const eng::HttpResponse& response, bool doNotifyOnError);
 
@@ -160,7 +237,8 @@ private:
         auto exchange = Exchange(std::move(request), isNeedLoading, isNeedCheckInternet,
                                  eng::CancellationToken());
         eng::HttpResponse response = co_await std::move(exchange);
-        co_return HandleResponse<T>(response, true);
+        auto decode = Decode<T>(std::move(response), true);
+        co_return co_await std::move(decode);
     }
 
     template <class T>
@@ -171,7 +249,8 @@ private:
         auto exchange =
             Exchange(std::move(request), isNeedLoading, isNeedCheckInternet, std::move(token));
         eng::HttpResponse response = co_await std::move(exchange);
-        co_return HandleResponse<T>(response, doNotifyOnError);
+        auto decode = Decode<T>(std::move(response), doNotifyOnError);
+        co_return co_await std::move(decode);
     }
 
     eng::Task<bool> CheckInternetRoutine();
@@ -182,6 +261,8 @@ private:
     eng::Task<void> GetListLevelRoutine(int page, std::string category);
     eng::Task<void> GetLiveVideoConfigRoutine();
     eng::Task<std::string> GetCustomPromptRoutine();
+    eng::Task<std::optional<GenImageResponse>> GenerateImageRoutine(bool isNeedLoading,
+                                                                    bool isCompleteImage);
     void StoreLogin(const LoginResponse::M_Data& data);
     void OnStartupFailed(const std::string& message);
     void OnLoadingFilled();
@@ -192,7 +273,11 @@ private:
 
     std::shared_ptr<INetworkFeedback> m_Feedback;
     std::unique_ptr<IJsonService> m_OwnJson;  // only while there is no services hub
+    std::shared_ptr<const IJsonService> m_SharedJson;
     bool m_IsStartupRunning = false;
+    uint64_t m_StartupRun = 0;  // bumped per run and when a run is given up
+    bool m_IsUnreachable = false;
+    int m_LastStatus = 0;  // of the latest answer CheckResponse saw
 };
 
 }  // namespace Qor

@@ -25,6 +25,8 @@ public:
         "Sketchbloom is not answering right now. Please try again in a moment.";
     static constexpr const char* NO_LOGIN =
         "We could not sign you in. Please try again in a moment.";
+    static constexpr const char* TOO_SLOW =
+        "Sketchbloom is taking too long to answer. Please try again.";
     static constexpr const char* NO_CATALOGUE =
         "The drawings could not be loaded. Please try again in a moment.";
 

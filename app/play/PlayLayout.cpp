@@ -230,6 +230,22 @@ ScreenInGame2& BuildScreenInGame2(eng::GameObject& parent) {
     badge.gameObject().SetActive(false);
     screen.renderingIndicator = &badge.gameObject();
 
+    // "Offline" badge, in the picture's upper corner, while the backend cannot be reached.
+    auto& offline = eng::AddUIObjectAt(live.gameObject(), "OfflineIndicator", 34, 34, 200, 52);
+    Fill(offline, kBadge, eng::ImageShape::RoundedRect, 26, false);
+    {
+        auto& iconRt = eng::AddUIObjectAt(offline.gameObject(), "Icon", 8, 6, 40, 40);
+        auto& icon = iconRt.gameObject().AddComponent<eng::Icon>();
+        icon.SetCodepoint(0xe2c1);  // Material "cloud_off"
+        icon.SetSize(32);
+        icon.SetColor(Color::White());
+        auto& text = eng::AddUIObjectAt(offline.gameObject(), "Text", 54, 0, 140, 52);
+        Label(text, "Offline", 28, Color::White(), eng::TextAlignment::MiddleLeft,
+              eng::FontStyle::Bold);
+    }
+    offline.gameObject().SetActive(false);
+    screen.offlineIndicator = &offline.gameObject();
+
     // The prompt card: the prompt text, its edit button, and the preview and background tools.
     auto& promptCard = eng::AddUIObjectAt(g, "PromptCard", 470, 180, 570, 400);
     Card(promptCard, 44);

@@ -20,4 +20,9 @@ eng::Promise<std::optional<GetImagePreviewResponse>> NetworkRenderSource::GetIma
         eng::Rejection::Because("no NetworkGroup in the scene"));
 }
 
+bool NetworkRenderSource::IsOffline() const {
+    auto* network = Pool::Find<NetworkGroup>();
+    return network && network->IsBackendUnreachable();
+}
+
 }  // namespace Qor

@@ -19,6 +19,8 @@ public:
     virtual eng::Promise<std::optional<GenImageResponse>> GenerateImage(bool isNeedLoading,
                                                                         bool isCompleteImage) = 0;
     virtual eng::Promise<std::optional<GetImagePreviewResponse>> GetImagePreview(int level) = 0;
+    // The backend could not be reached by the latest exchange (the live card says so).
+    virtual bool IsOffline() const { return false; }
 };
 
 // Network()->GenerateImage / GetImagePreview, looked up at each call; rejected while there is
@@ -28,6 +30,7 @@ public:
     eng::Promise<std::optional<GenImageResponse>> GenerateImage(bool isNeedLoading,
                                                                 bool isCompleteImage) override;
     eng::Promise<std::optional<GetImagePreviewResponse>> GetImagePreview(int level) override;
+    bool IsOffline() const override;
 };
 
 }  // namespace Qor

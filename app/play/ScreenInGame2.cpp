@@ -121,6 +121,10 @@ void ScreenInGame2::Update() {
         const bool waiting = rendersAwaited() > 0;
         if (renderingIndicator->activeSelf() != waiting) renderingIndicator->SetActive(waiting);
     }
+    if (offlineIndicator) {
+        const bool offline = Source().IsOffline();
+        if (offlineIndicator->activeSelf() != offline) offlineIndicator->SetActive(offline);
+    }
     if (m_IsDrawing && eng::Input::PointerReleasedThisFrame()) OnDrawEnd();
 }
 
@@ -289,7 +293,8 @@ eng::Task<bool> ScreenInGame2::RenderRoutine(bool isLoading, bool isCompleted, b
     Utilities::SaveDestroy(game.thumbTexture);
 
     SketchCapture capture = canvas ? canvas->Capture() : SketchCapture{};
-    if (!isCompleted && !isPreview && capture.dataUrl == game.currentImageBase64.value_or("")) {
+    if (!isCompleted && !isPreview && !m_ResendSketch &&
+        capture.dataUrl == game.currentImageBase64.value_or("")) {
         Utilities::SaveDestroy(capture.texture);
         co_return false;  // the sketch has not changed since the last request
     }
@@ -334,8 +339,19 @@ eng::Task<bool> ScreenInGame2::RenderRoutine(bool isLoading, bool isCompleted, b
             loading.Release();
             NotifyRenderFailed();
         }
+        if (!isPreview && Source().IsOffline()) {
+            // Tried again until the backend answers, without waiting for the next stroke.
+            m_ResendSketch = true;
+            if (!m_IsDrawing && !isLoading)
+                eng::Tweens()
+                    .DelayedCall(kOfflineRetrySeconds, [this] { RepeatGen(); })
+                    .SetId(TIMER_END_DRAG)
+                    .SetClock(eng::TweenClock::Unscaled)
+                    .SetLink(LifeToken());
+        }
         co_return false;  // a live render that failed is dropped; the next tick tries again
     }
+    if (!isPreview) m_ResendSketch = false;
     if (serial < m_ShownSerial) {
         Utilities::SaveDestroy(picture);
         co_return false;  // a newer picture is already on screen
@@ -389,7 +405,7 @@ eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(bool isLoadi
         eng::Log::Warning("ScreenInGame2: the generated picture does not decode: " + decoded.error);
         co_return nullptr;
     }
-    ++PlayerData()->totalRenderCount;
+    PlayerData()->AddRenderCount();
     // Only pictures that decode become recap frames: the recap fades between them later.
     if (!isCompleted)
         if (auto* recap = LiveRecapController::Instance) recap->AddFrame(std::move(*bytes));

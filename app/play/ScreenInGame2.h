@@ -83,6 +83,10 @@ public:
     eng::RectTransform* scalerDraw = nullptr;
     // Shown over previewImg while a render is awaiting its answer (may be null).
     eng::GameObject* renderingIndicator = nullptr;
+    // Shown on the live card while the backend cannot be reached (may be null).
+    eng::GameObject* offlineIndicator = nullptr;
+    // Seconds between tries of the same sketch while the backend cannot be reached.
+    static constexpr float kOfflineRetrySeconds = 2.0f;
 
     // Ids of the renders whose answers may still be applied; shared by every instance.
     static std::vector<int64_t> m_ListRenderRunning;
@@ -149,6 +153,7 @@ private:
     bool m_IsScale = false;
     uint64_t m_RenderSerial = 0;   // order in which renders were started
     uint64_t m_ShownSerial = 0;    // serial of the picture on show
+    bool m_ResendSketch = false;   // the last sketch sent got no picture: send it again
     std::set<int64_t> m_InFlight;  // ids awaiting an answer
     std::shared_ptr<IRenderSource> m_Source;
     TextureRef m_TutTexture;

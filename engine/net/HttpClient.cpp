@@ -35,6 +35,7 @@ struct HttpClient::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool tooLarge = false;
     bool failedEarly = false;
+    int hops = 0;  // redirects followed by hand (HttpRedirects::SameOriginOnly)
 
     ~Transfer() {
         if (headerList) curl_slist_free_all(headerList);
@@ -47,6 +48,44 @@ struct HttpClient::Impl {
     RequestId nextId = 1;
     std::map<RequestId, std::unique_ptr<Transfer>> transfers;
     std::vector<std::unique_ptr<Transfer>> failedEarly;  // finished without reaching curl
+
+    // For HttpRedirects::SameOriginOnly: true when the answer was a redirect to the same origin
+    // and the transfer went out again; false when it is finished (a redirect elsewhere, or too
+    // many, is then its error).
+    bool FollowByHand(Transfer& t) {
+        if (t.request.redirects != HttpRedirects::SameOriginOnly) return false;
+        const long status = t.response.status;
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+            return false;
+        char* location = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+        if (!location) return false;
+        std::string next = location;
+        std::string here = OriginOf(t.request.url);
+        if (here.empty() || OriginOf(next) != here) {
+            t.response.error = "redirected to another origin (not followed): " + next;
+            return false;
+        }
+        if (++t.hops > 5) {
+            t.response.error = "too many redirects";
+            return false;
+        }
+        t.request.url = next;
+        t.response.url = next;
+        t.response.body.clear();
+        t.response.headers.clear();
+        t.statusLine.clear();
+        t.errorBuffer[0] = 0;
+        curl_easy_setopt(t.easy, CURLOPT_URL, t.request.url.c_str());
+        if (status == 303 || ((status == 301 || status == 302) && t.request.method == "POST")) {
+            t.request.method = "GET";
+            t.response.method = "GET";
+            curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+        }
+        curl_multi_add_handle(multi, t.easy);
+        return true;
+    }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
@@ -97,6 +136,36 @@ bool HttpClient::IsAllowedUrl(const std::string& url) {
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
+std::string HttpClient::OriginOf(const std::string& url) {
+    if (!IsAllowedUrl(url)) return {};
+    CURLU* u = curl_url();
+    std::string origin;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = std::string(scheme) + "://" + host + ":" + port;
+            std::transform(origin.begin(), origin.end(), origin.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return origin;
+}
+
+bool HttpClient::IsSafeHeader(const std::string& name, const std::string& value) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c <= 0x20 || c >= 0x7F || c == ':') return false;
+    for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 std::string HttpClient::UrlEncode(const std::string& text) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -127,13 +196,23 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback done) {
         return id;
     }
 
+    for (const auto& [name, value] : t->request.headers) {
+        if (!IsSafeHeader(name, value)) {
+            // Never sent: a CR or LF would let the value write headers of its own.
+            t->response.error = "header \"" + name + "\" holds a control character; not sent";
+            impl_->failedEarly.push_back(std::move(t));
+            return id;
+        }
+    }
+
     CURL* e = curl_easy_init();
     t->easy = e;
     HttpRequest& r = t->request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    // Same-origin hops are followed in Poll, where the next origin can be checked first.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.redirects == HttpRedirects::Follow ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -171,7 +250,8 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback done) {
     for (auto& [k, v] : r.headers) {
         auto it = seen.find(k);
         if (it == seen.end()) continue;
-        std::string line = k + ": " + it->second;
+        // libcurl drops a header written "name:" with nothing after it; "name;" sends it empty.
+        std::string line = it->second.empty() ? k + ";" : k + ": " + it->second;
         t->headerList = curl_slist_append(t->headerList, line.c_str());
         seen.erase(it);
     }
@@ -223,11 +303,14 @@ void HttpClient::Poll() {
             curl_multi_remove_handle(impl_->multi, msg->easy_handle);
             auto it = impl_->transfers.find(raw->id);
             if (it == impl_->transfers.end()) continue;
+            curl_easy_getinfo(raw->easy, CURLINFO_RESPONSE_CODE, &raw->response.status);
+            if (code == CURLE_OK && !raw->tooLarge && impl_->FollowByHand(*raw)) continue;
             auto t = std::move(it->second);
             impl_->transfers.erase(it);
 
-            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
-            if (t->tooLarge) {
+            if (!t->response.error.empty()) {
+                // set by FollowByHand: a redirect that was not followed
+            } else if (t->tooLarge) {
                 t->response.error = "response larger than " +
                                     std::to_string(t->request.maxResponseBytes) + " bytes";
             } else if (code != CURLE_OK) {

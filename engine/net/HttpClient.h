@@ -2,7 +2,9 @@
 // HTTP requests over one libcurl multi handle, advanced by Poll() once per frame from the main
 // thread: nothing blocks, no thread of our own. Completion callbacks run inside Poll (main thread).
 // Only http and https are spoken (links may come from outside); TLS peers and host names are
-// verified. No time-out unless the request sets one.
+// verified. No time-out unless the request sets one. A header whose name or value holds a
+// control character (CR and LF included) fails the request before anything is sent: header
+// values may come from outside too. An empty value is sent as an empty header, not dropped.
 //
 //   eng::HttpRequest req{.method = "POST", .url = url, .body = json};
 //   req.headers.emplace_back("Content-Type", "application/json");
@@ -19,6 +21,13 @@ namespace eng {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// What a redirect answer does to a request.
+enum class HttpRedirects {
+    Follow,          // up to 5 hops, anywhere (http or https)
+    SameOriginOnly,  // hops on the same scheme, host and port; one elsewhere fails the request
+                     // (its headers and body never reach the other origin)
+};
+
 struct HttpRequest {
     std::string method = "GET";  // GET, POST, PUT, DELETE ...
     std::string url;
@@ -27,6 +36,7 @@ struct HttpRequest {
     HttpHeaders form;                     // when set: an urlencoded form body instead of `body`
     double timeoutSeconds = 0;            // 0: none
     size_t maxResponseBytes = 64u << 20;  // larger answers fail instead of filling memory
+    HttpRedirects redirects = HttpRedirects::Follow;
 };
 
 struct HttpResponse {
@@ -65,6 +75,11 @@ public:
     void WaitForActivity(int ms);
 
     static bool IsAllowedUrl(const std::string& url);
+    // Scheme, host and port of an absolute http(s) URL, lower-cased, the port always given
+    // ("http://a.example:80"); empty when it does not parse.
+    static std::string OriginOf(const std::string& url);
+    // A name is a token of visible characters without ":"; a value holds no control character.
+    static bool IsSafeHeader(const std::string& name, const std::string& value);
     // "a b&c" -> "a%20b%26c"
     static std::string UrlEncode(const std::string& text);
 

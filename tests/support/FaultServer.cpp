@@ -68,6 +68,7 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
             if (stopping_ || script->forever) return;
         }
         res.status = script->status;
+        if (!script->location.empty()) res.set_header("Location", script->location);
         res.set_content(script->body, script->contentType.c_str());
     };
     // One request per connection: nothing idles in keep-alive, so stopping is immediate.
@@ -94,6 +95,14 @@ void FaultServer::Reply(const std::string& method, const std::string& path, int 
     std::lock_guard lock(mutex_);
     scripts_[{method, path}] =
         Script{status, std::move(body), std::move(contentType), false, false};
+}
+
+void FaultServer::Redirect(const std::string& method, const std::string& route,
+                           std::string location, int status) {
+    std::lock_guard lock(mutex_);
+    Script script{status, {}, "text/plain", false, false};
+    script.location = std::move(location);
+    scripts_[{method, route}] = std::move(script);
 }
 
 void FaultServer::Hang(const std::string& method, const std::string& route) {

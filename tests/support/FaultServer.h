@@ -55,6 +55,9 @@ public:
     // Later calls for the same route replace earlier ones. Unscripted routes answer 404.
     void Reply(const std::string& method, const std::string& path, int status, std::string body,
                std::string contentType = "application/json");
+    // The route answers `status` with a Location header pointing at `location`.
+    void Redirect(const std::string& method, const std::string& route, std::string location,
+                  int status = 307);
     // The route holds the connection without answering until the server stops.
     void Hang(const std::string& method, const std::string& route);
     // The route holds its answer until Release(method, route).
@@ -74,6 +77,7 @@ private:
         std::string contentType;
         bool hold = false;
         bool forever = false;
+        std::string location;
     };
     // The script for a request, or null (under the lock).
     const Script* Find(const std::string& method, const std::string& target,

@@ -4,6 +4,7 @@
 #include "app/core/EventList.h"
 #include "app/core/config/GameConfig.h"
 #include "app/state/Game.h"
+#include "app/state/data/SecureDataModule.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
@@ -53,20 +54,70 @@ void DataController::BehaviourQuitApp() {
     SaveData();
 }
 
+namespace {
+
+// The stored record's text, read member by member over a new record. A record that does not read
+// whole is kept as a copy (DAMAGED_COPY_KEY) before anything overwrites it.
+std::optional<PlayerSecret> ReadStoredRecord(IDataService& secure, const std::string& key) {
+    std::string text = secure.GetString(key, "");
+    if (text.empty()) {
+        // Stored, but it fails its check: kept as stored (sealed), for inspection.
+        if (auto* module = dynamic_cast<SecureDataModule*>(&secure)) {
+            const std::string storageKey = module->values().StorageKey(key);
+            std::string sealed = module->prefs().GetString(storageKey, "");
+            if (!sealed.empty()) {
+                module->prefs().SetString(
+                    module->values().StorageKey(DataController::DAMAGED_COPY_KEY), sealed);
+                eng::Log::Warning(
+                    "DataController: the stored player record fails its check; "
+                    "a new record is used and the stored one kept aside");
+            }
+        }
+        return std::nullopt;
+    }
+    std::string why;
+    auto tree = secure.Jsoner().Parse(text, &why);
+    PlayerSecret record;
+    std::vector<std::string> bad;
+    if (!tree || !PlayerSecret::ReadLenient(*tree, record, &bad)) {
+        secure.SetString(DataController::DAMAGED_COPY_KEY, text);
+        eng::Log::Warning("DataController: the stored player record does not read (" +
+                          (why.empty() ? std::string("not an object") : why) +
+                          "); a new record is used and the stored one kept aside");
+        return std::nullopt;
+    }
+    if (!bad.empty()) {
+        secure.SetString(DataController::DAMAGED_COPY_KEY, text);
+        std::string names;
+        for (const auto& name : bad) names += (names.empty() ? "" : ", ") + name;
+        eng::Log::Warning(
+            "DataController: player record members that do not read took their "
+            "defaults (" +
+            names + "); the stored record is kept aside");
+    }
+    return record;
+}
+
+}  // namespace
+
 void DataController::LoadData() {
     auto* services = Controllers::Get<IDataStores>();
     std::optional<PlayerSecret> loaded;
     if (services) {
-        loaded = services->DataSecure().GetObject<PlayerSecret>(PLAYER_DATA_KEY);
+        loaded = ReadStoredRecord(services->DataSecure(), PLAYER_DATA_KEY);
     } else {
         eng::Log::Error("DataController: no ServicesController; the player record starts new");
     }
     // No stored record, an empty one or one that fails its check: the Pool's record (a new one
-    // on a first start) is used, without a message.
+    // on a first start) is used.
     m_PlayerSecret =
         std::make_shared<PlayerSecret>(loaded ? std::move(*loaded) : *Pool::Get<PlayerSecret>());
     Pool::Set<PlayerSecret>(m_PlayerSecret);
-    m_PlayerSecret->session += 1;
+    // An identifier or token no backend takes would fail every login, run after run.
+    for (const auto& name : m_PlayerSecret->DropImplausibleIdentifiers())
+        eng::Log::Warning("DataController: the stored " + name +
+                          " is not of a usable form; dropped so that login can recover");
+    m_PlayerSecret->AddSession();
     m_PlayerSecret->lastVersion = applicationVersion;
     eng::Log::Info("Application.version " + applicationVersion);
 }

@@ -33,6 +33,8 @@ class DataController : public _BaseBehaviour,
                        public IEventQuitApp {
 public:
     static constexpr const char* PLAYER_DATA_KEY = "PlayerData";
+    // A stored record that did not read whole, as it was stored (secure store), for inspection.
+    static constexpr const char* DAMAGED_COPY_KEY = "PlayerData.damaged";
 
     // Set in the scene.
     std::shared_ptr<GameConfig> m_GameConfig;

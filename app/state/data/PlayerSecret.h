@@ -6,6 +6,8 @@
 // The JSON form has one member per field below, in this order, then the read-only values
 // IsFirstTime, LevelSessionCount, uuid and seed (written for readers of the record, ignored on
 // reading). Main thread only.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/core/json/DateTime.h"
+#include "app/core/json/JsonCodec.h"
 #include "app/records/LevelResponseData.h"
 #include "app/state/data/IData.h"
 #include "app/state/data/LevelStatus.h"
@@ -50,11 +53,39 @@ public:
     // _seed, first set to the local time in ticks when negative.
     int64_t seed();
     bool IsFirstTime() const { return session == 1; }
-    int LevelSessionCount() const { return session - sessionStartLevel + 1; }
+    int LevelSessionCount() const {
+        // In 64 bits: stored values at the ends of the int range must not overflow.
+        const int64_t n = int64_t{session} - sessionStartLevel + 1;
+        return static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+    }
 
     // ---- operations ----
 
-    void AddLevel() { ++level; }
+    void AddLevel() {
+        if (level < INT32_MAX) ++level;
+    }
+    // One more generated picture; stops at the largest int rather than wrapping.
+    void AddRenderCount() {
+        if (totalRenderCount < INT32_MAX) ++totalRenderCount;
+    }
+    // One more start (DataController at load), saturating like the counters above.
+    void AddSession() {
+        if (session < INT32_MAX) ++session;
+    }
+
+    // Reads a stored record member by member (and lists and maps element by element): what
+    // does not read keeps its default and the member's name goes to *bad. False (the record
+    // left new) when the tree is not an object.
+    static bool ReadLenient(const json::Value& tree, PlayerSecret& out,
+                            std::vector<std::string>* bad);
+    // Drops stored identifiers no backend would take (they would fail every login for good);
+    // returns the names of the members it reset.
+    std::vector<std::string> DropImplausibleIdentifiers();
+    // 1 to 128 visible ASCII characters.
+    static bool IsPlausibleIdentifier(const std::string& id);
+    // 1 to 1024 characters of letters, digits and "-._~+/=": the form access tokens are issued
+    // in (hex, Base64, or dotted Base64url), never a control character.
+    static bool IsPlausibleAccessToken(const std::string& token);
     // lastTickPlayTime = max(last, start); startTickPlayTime = max(that, now).
     void SaveLastPlayTime();
     // lastTickPlayTime as a local date-time, or now when it is 0.

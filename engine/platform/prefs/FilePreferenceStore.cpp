@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -98,9 +99,44 @@ std::string FilePreferenceStore::Serialize(
     return doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// One entry ({"i"|"f"|"s": v}); none when it is not of the format.
+std::optional<FilePreferenceStore::Value> ReadEntry(const nlohmann::json& entry) {
+    if (!entry.is_object() || entry.size() != 1) return std::nullopt;
+    if (auto i = entry.find("i"); i != entry.end()) {
+        if (!i->is_number_integer()) return std::nullopt;
+        int64_t v = i->is_number_unsigned() &&
+                            i->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())
+                        ? std::numeric_limits<int64_t>::max()
+                        : i->get<int64_t>();
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return static_cast<int>(v);
+    }
+    if (auto f = entry.find("f"); f != entry.end()) {
+        if (f->is_number()) return static_cast<float>(f->get<double>());
+        if (!f->is_string()) return std::nullopt;
+        const auto& name = f->get_ref<const std::string&>();
+        if (name == "nan") return std::numeric_limits<float>::quiet_NaN();
+        if (name == "inf") return std::numeric_limits<float>::infinity();
+        if (name == "-inf") return -std::numeric_limits<float>::infinity();
+        return std::nullopt;
+    }
+    if (auto s = entry.find("s"); s != entry.end()) {
+        if (!s->is_string()) return std::nullopt;
+        return s->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool FilePreferenceStore::Parse(std::string_view text,
-                                std::map<std::string, Value, std::less<>>& values) {
+                                std::map<std::string, Value, std::less<>>& values,
+                                std::vector<std::string>* rejected) {
     values.clear();
+    if (rejected) rejected->clear();
     auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) return false;
     auto format = doc.find("format");
@@ -109,38 +145,10 @@ bool FilePreferenceStore::Parse(std::string_view text,
     auto entries = doc.find("values");
     if (entries == doc.end() || !entries->is_object()) return false;
     for (const auto& [key, entry] : entries->items()) {
-        if (!entry.is_object() || entry.size() != 1) return false;
-        if (auto i = entry.find("i"); i != entry.end()) {
-            if (!i->is_number_integer()) return false;
-            int64_t v = i->is_number_unsigned() &&
-                                i->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())
-                            ? std::numeric_limits<int64_t>::max()
-                            : i->get<int64_t>();
-            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-                return false;
-            values.emplace(key, static_cast<int>(v));
-        } else if (auto f = entry.find("f"); f != entry.end()) {
-            if (f->is_number()) {
-                values.emplace(key, static_cast<float>(f->get<double>()));
-            } else if (f->is_string()) {
-                const auto& name = f->get_ref<const std::string&>();
-                if (name == "nan")
-                    values.emplace(key, std::numeric_limits<float>::quiet_NaN());
-                else if (name == "inf")
-                    values.emplace(key, std::numeric_limits<float>::infinity());
-                else if (name == "-inf")
-                    values.emplace(key, -std::numeric_limits<float>::infinity());
-                else
-                    return false;
-            } else {
-                return false;
-            }
-        } else if (auto s = entry.find("s"); s != entry.end()) {
-            if (!s->is_string()) return false;
-            values.emplace(key, s->get<std::string>());
-        } else {
-            return false;
-        }
+        if (auto value = ReadEntry(entry))
+            values.emplace(key, std::move(*value));
+        else if (rejected)
+            rejected->push_back(key);
     }
     return true;
 }
@@ -168,7 +176,26 @@ void FilePreferenceStore::LoadFromDisk() {
         Log::Error("prefs: cannot read " + path_.string() + "; starting with no stored values");
         return;
     }
-    if (Parse(buffer.str(), values_)) return;
+    std::vector<std::string> rejected;
+    if (Parse(buffer.str(), values_, &rejected)) {
+        if (rejected.empty()) return;
+        // The good entries stay; the file as it was is kept beside them for inspection, and the
+        // next save writes the store without the bad ones.
+        fs::path aside = directory_ / (fileName_ + ".corrupt-" + UtcStamp());
+        for (int n = 1; fs::exists(aside, ec); ++n)
+            aside = directory_ / (fileName_ + ".corrupt-" + UtcStamp() + "-" + std::to_string(n));
+        fs::copy_file(path_, aside, ec);
+        if (!ec) quarantined_ = aside;
+        std::string keys;
+        for (size_t i = 0; i < rejected.size() && i < 5; ++i) keys += (i ? ", " : "") + rejected[i];
+        if (rejected.size() > 5) keys += ", ...";
+        Log::Warning("prefs: " + std::to_string(rejected.size()) + " unreadable entr" +
+                     (rejected.size() == 1 ? "y" : "ies") + " in " + path_.string() +
+                     " set aside (" + keys + "); " + std::to_string(values_.size()) + " kept" +
+                     (ec ? "" : "; the file as it was is kept as " + aside.string()));
+        dirty_ = true;
+        return;
+    }
 
     values_.clear();
     fs::path aside = directory_ / (fileName_ + ".corrupt-" + UtcStamp());

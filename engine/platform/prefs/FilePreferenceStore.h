@@ -9,12 +9,15 @@
 //
 // A file that cannot be read as a store when opened is moved aside as
 // "<name>.corrupt-<UTC timestamp>" (kept for inspection), a warning is logged and the store
-// starts empty. Temporary files left by a save that was interrupted are removed.
+// starts empty. A store whose only damage is in some entries keeps every good entry: the bad
+// ones are left out (logged) and a copy of the file as it was is kept under that name. Temporary
+// files left by a save that was interrupted are removed.
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/platform/prefs/PreferenceStore.h"
 
@@ -45,7 +48,8 @@ public:
     PrefsSaveResult Save() override;
 
     const std::filesystem::path& path() const { return path_; }
-    // Where an unreadable file was moved when the store was opened; empty when none was.
+    // Where an unreadable file was moved (or a file with unreadable entries copied) when the
+    // store was opened; empty when none was.
     const std::filesystem::path& quarantinedPath() const { return quarantined_; }
     // True when values changed since the last successful save (or load).
     bool dirty() const { return dirty_; }
@@ -53,8 +57,10 @@ public:
     // The file format, exposed for tools and tests: {"format":1,"values":{key:{"i"|"f"|"s":v}}}.
     using Value = std::variant<int, float, std::string>;
     static std::string Serialize(const std::map<std::string, Value, std::less<>>& values);
-    // False when the text is not a store of this format (the map is then unspecified).
-    static bool Parse(std::string_view text, std::map<std::string, Value, std::less<>>& values);
+    // False when the text is not a store of this format (the map is then unspecified). An entry
+    // that is not of the format is left out and its key added to *rejected.
+    static bool Parse(std::string_view text, std::map<std::string, Value, std::less<>>& values,
+                      std::vector<std::string>* rejected = nullptr);
 
 private:
     FilePreferenceStore(std::filesystem::path directory, std::string fileName);

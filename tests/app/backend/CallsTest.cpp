@@ -136,6 +136,79 @@ TEST_F(CallsTest, AFailedLoginStoresNothingButStillAsksForTheRecapSettings) {
         << "only the answer without a token";
 }
 
+TEST_F(CallsTest, RefreshRateIsKeptWithinItsBoundsAndTheCorrectionLogged) {
+    struct Case {
+        const char* rate;
+        float kept;
+    } cases[] = {{"0", 0.1f}, {"-1", 0.1f}, {"0.01", 0.1f}, {"3600", 10.0f}, {"0.5", 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        game().accessToken.reset();
+        fault.Reply(
+            "POST", "/api/auth/login-anonymous", 200,
+            std::string(R"({"data":{"accessToken":"tok","liveRenderConfig":{"refreshRate":)") +
+                c.rate + R"(,"is_realtime_render":1}}})");
+        ASSERT_TRUE(Drive(network->Login()).value);
+        EXPECT_FLOAT_EQ(game().timeDelayRequestRender, c.kept);
+        EXPECT_FLOAT_EQ(game().liveRenderConfig->refreshRate, c.kept);
+    }
+    EXPECT_TRUE(log.Contains("refreshRate"));
+}
+
+TEST_F(CallsTest, ATokenNotOfTheBackendsFormIsNeitherStoredNorSent) {
+    struct Case {
+        const char* name;
+        std::string token;
+    } cases[] = {
+        {"header injection", "tok\\r\\nX-Injected: from-server"},
+        {"a space", "tok en"},
+        {"a megabyte", std::string(1u << 20, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        game().accessToken.reset();
+        player().accessToken.reset();
+        fault.Reply("POST", "/api/auth/login-anonymous", 200,
+                    R"({"data":{"accessToken":")" + c.token + R"("}})");
+        ASSERT_TRUE(Drive(network->Login()).value);
+        EXPECT_FALSE(game().IsLoginSuccess());
+        EXPECT_FALSE(player().accessToken);
+        fault.Reply("GET", "/api/category", 200, R"({"data":{"rows":[]}})");
+        ASSERT_TRUE(Drive(network->GetListCategories()).value);
+        auto requests = fault.Requests();
+        auto sent = *std::find_if(requests.rbegin(), requests.rend(),
+                                  [](auto& r) { return r.path == "/api/category"; });
+        EXPECT_FALSE(sent.HasHeader("X-Injected"));
+        EXPECT_FALSE(sent.HasHeader("x-access-token"));
+    }
+    EXPECT_TRUE(Qor::NetworkGroup::IsPlausibleToken(std::string(64, 'f')));
+    EXPECT_TRUE(Qor::NetworkGroup::IsPlausibleToken("eyJhbGciOi.J9eyJzdWIi-Oi_Ix~Mj+M0/NTY="));
+}
+
+TEST_F(CallsTest, AGenerationTheUserWaitsForIsGivenUpAndSaysSoLiveOnesWait) {
+    network->waitedRenderPatienceSeconds = 2;
+    fault.Hang("POST", "/api/image/generate/v1");
+    auto waited = Drive(network->GenerateImage(true, true), 200);
+    ASSERT_TRUE(waited.value) << "given up after 2 s of the frame clock";
+    EXPECT_FALSE(*waited.value);
+    ASSERT_EQ(feedback->toasts.size(), 1u);
+    EXPECT_EQ(feedback->toasts[0], Qor::NetworkGroup::TEXT_TOO_SLOW);
+    EXPECT_EQ(feedback->open(), 0) << "the loading popup is gone";
+
+    auto live = network->GenerateImage(false, true);
+    auto stillWaiting = Drive(std::move(live), 200);
+    EXPECT_FALSE(stillWaiting.done()) << "a live render keeps no time-out";
+}
+
+TEST_F(CallsTest, AGenerationRefusedForWantOfALoginSaysSo) {
+    fault.Reply("POST", "/api/image/generate/v1", 401, R"({"statusCode":"401"})");
+    auto answer = Drive(network->GenerateImage(false, true));
+    ASSERT_TRUE(answer.value);
+    EXPECT_FALSE(*answer.value);
+    ASSERT_EQ(feedback->toasts.size(), 1u);
+    EXPECT_EQ(feedback->toasts[0], Qor::NetworkGroup::TEXT_NOT_SIGNED_IN);
+}
+
 TEST_F(CallsTest, NoInternetAtLoginRejectsAndSendsNothing) {
     fault.Reply("GET", "/probe", 500, "down", "text/plain");
     fault.Reply("POST", "/api/auth/login-anonymous", 200, kLogin);

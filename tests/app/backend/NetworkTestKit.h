@@ -2,7 +2,8 @@
 // Helpers for the backend client tests: a manual-clock application with the event bus, the
 // services hub (over a scratch data directory) and a NetworkGroup pointed at a given backend;
 // a feedback double that counts the loading popup and the toasts; and Drive(), which steps
-// frames until a promise settles, waiting on the sockets (never on a timer) between frames.
+// frames until a promise settles, waiting on the sockets and on answers being decoded off the
+// frame loop (never on a timer) between frames.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,6 +130,7 @@ protected:
     void Frame() {
         app->Step();
         if (eng::HttpClient::Shared().InFlight() > 0) eng::HttpClient::Shared().WaitForActivity(5);
+        Qor::NetworkGroup::WaitForOffFrameDecodes(5);
     }
     // Frames until `done` holds (or the bound runs out); true when it held.
     template <class F>

@@ -1,5 +1,6 @@
 // The start-up sequence when the backend answers badly: it stops, or ends without what the app
-// needs, and the failure panel says so and runs it again on request.
+// needs, and the failure panel says so and runs it again on request. A failed login is not such
+// a stop: the sequence goes on without a token.
 #include <gtest/gtest.h>
 
 #include "app/backend/NetworkObjects.h"
@@ -47,7 +48,7 @@ protected:
     std::vector<int> levelsStarted;
 };
 
-TEST_F(StartupTest, AFailureOfLoginOrCatalogueEndsOnThePanelAfterTheRequestsOfTheSequence) {
+TEST_F(StartupTest, AFailureOfTheCatalogueEndsOnThePanelAfterTheRequestsOfTheSequence) {
     struct Case {
         const char* name;
         int loginStatus;
@@ -55,7 +56,6 @@ TEST_F(StartupTest, AFailureOfLoginOrCatalogueEndsOnThePanelAfterTheRequestsOfTh
         int pageStatus;
         const char* message;
     } cases[] = {
-        {"login refused", 500, kPage, 200, StartupFailurePanel::NO_LOGIN},
         {"catalogue failed", 200, kPage, 500, StartupFailurePanel::NO_CATALOGUE},
         {"catalogue empty", 200, kEmptyPage, 200, StartupFailurePanel::NO_CATALOGUE},
     };
@@ -79,6 +79,48 @@ TEST_F(StartupTest, AFailureOfLoginOrCatalogueEndsOnThePanelAfterTheRequestsOfTh
             << "the sequence asked for the catalogue all the same";
         panel->Hide();
     }
+}
+
+TEST_F(StartupTest, AFailedLoginGoesOnToTheHomeScreenWithoutAToken) {
+    struct Case {
+        const char* name;
+        int status;
+        size_t toasts;  // the login's own toast; never one for 401
+    } cases[] = {{"server error", 500, 1}, {"unauthorised", 401, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        levelsStarted.clear();
+        feedback->toasts.clear();
+        game().accessToken.reset();
+        game().dictListLevelDataAll.clear();
+        fault.Reply("POST", "/api/auth/login-anonymous", c.status, "{}");
+        ASSERT_TRUE(Drive(network->InitAndLogin()).value);
+        ASSERT_TRUE(FramesUntil([&] { return !levelsStarted.empty(); }))
+            << "the first-run level starts after the home screen";
+        EXPECT_FALSE(panel->IsShowing());
+        EXPECT_FALSE(game().IsLoginSuccess());
+        ASSERT_EQ(feedback->toasts.size(), c.toasts);
+        if (c.toasts) {
+            EXPECT_EQ(feedback->toasts[0], Qor::NetworkGroup::TEXT_SERVER_TROUBLE);
+        }
+    }
+}
+
+TEST_F(StartupTest, AStartThatTakesTooLongOffersToTryAgain) {
+    fault.Hang("POST", "/api/auth/login-anonymous");
+    auto first = network->InitAndLogin();
+    // 10 s of the frame clock: 600 frames.
+    ASSERT_TRUE(FramesUntil([&] { return panel->IsShowing(); }, 700));
+    EXPECT_EQ(panel->message(), StartupFailurePanel::TOO_SLOW);
+    EXPECT_FALSE(network->IsStartupRunning()) << "so the retry really runs";
+
+    fault.Reply("POST", "/api/auth/login-anonymous", 200, kLogin);
+    ASSERT_TRUE(panel->btnRetry->Click());
+    ASSERT_TRUE(FramesUntil([&] { return !levelsStarted.empty(); }));
+    EXPECT_FALSE(panel->IsShowing());
+    EXPECT_TRUE(game().IsLoginSuccess());
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(levelsStarted.size(), 1u) << "the run given up does not start a level too";
 }
 
 TEST_F(StartupTest, RetryRunsTheSequenceAgainAndSkipsWhatItAlreadyHas) {

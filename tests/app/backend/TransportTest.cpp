@@ -14,6 +14,7 @@
 #include "engine/graphics/PngWriter.h"
 #include "tests/app/backend/NetworkTestKit.h"
 #include "tests/support/FaultServer.h"
+#include "tests/support/RawHttpCapture.h"
 
 namespace {
 
@@ -225,13 +226,15 @@ TEST_F(TransportTest, FailedExchangesResolveWithNoneAndToastOnlyWhereTheTableSay
         EXPECT_EQ(feedback->toasts.size(), c.toast ? 1u : 0u);
         EXPECT_TRUE(Logged(eng::LogLevel::Error, c.errorLine));
     }
-    // The toast shows the request's error text.
+    // The toast says what happened in words; the status line goes to the log. (The table
+    // would show the request's error text: that is not for people.)
     fault.Reply("GET", "/api/system/live-video/configs", 500, "{}");
     feedback->toasts.clear();
     (void)Drive(network->GetAsync<LiveVideoConfigResponse>(API::LINK::GET_LIVE_VIDEO_CONFIG(),
                                                            false, false));
     ASSERT_EQ(feedback->toasts.size(), 1u);
-    EXPECT_EQ(feedback->toasts[0], "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(feedback->toasts[0], NetworkGroup::TEXT_SERVER_TROUBLE);
+    EXPECT_TRUE(Logged(eng::LogLevel::Error, "HTTP/1.1 500 Internal Server Error"));
 }
 
 TEST_F(TransportTest, ARefusedConnectionIsAFailedExchange) {
@@ -242,7 +245,80 @@ TEST_F(TransportTest, ARefusedConnectionIsAFailedExchange) {
     EXPECT_FALSE(*answer.value);
     EXPECT_TRUE(Logged(eng::LogLevel::Error, "Status Code: 0"));
     ASSERT_EQ(feedback->toasts.size(), 1u);
-    EXPECT_FALSE(feedback->toasts[0].empty());
+    // Not "Failed to connect to 127.0.0.1 port ...": that is in the log.
+    EXPECT_EQ(feedback->toasts[0], NetworkGroup::TEXT_UNREACHABLE);
+    EXPECT_TRUE(LoggedContaining(std::to_string(closedPort)));
+    EXPECT_TRUE(network->IsBackendUnreachable());
+
+    fault.Reply("GET", "/api/category", 200, R"({"data":{"rows":[]}})");
+    (void)Drive(network->GetAsync<Qor::ListCategoriesResponse>(API::LINK::GET_LIST_CATEGORIES(),
+                                                               false, false));
+    EXPECT_FALSE(network->IsBackendUnreachable()) << "an answer again";
+}
+
+TEST_F(TransportTest, AnEmptyHeaderValueIsSentOnTheWire) {
+    Qor::Pool::Get<Qor::ServiceData>()->abVersionName.reset();  // no AB variant yet: empty
+    sbtest::RawHttpCapture raw;  // a full server would hide an empty header
+    ASSERT_TRUE(raw.ok());
+    (void)Drive(network->GetAsync<Qor::Response>(raw.Url("/api/category"), false, false));
+    const std::string head = raw.Request();
+    EXPECT_NE(head.find("\r\nab_code:\r\n"), std::string::npos) << "sent always, empty or not:\n"
+                                                                << head;
+    EXPECT_NE(head.find("\r\nContent-Type: application/json\r\n"), std::string::npos);
+}
+
+TEST_F(TransportTest, ABackendCallNeverTakesItsHeadersOrBodyToAnotherOrigin) {
+    sbtest::FaultServer other;  // same address, another port: another origin
+    ASSERT_TRUE(other.ok());
+    other.Reply("POST", "/api/image/generate/v1", 200, R"({"data":{"id":1,"images":[]}})");
+    player().accessToken = "tok-R";
+    Qor::Game& g = game();
+    g.currentPrompt = "a secret prompt";
+    g.currentImageBase64 = "data:image/png;base64,AAAA";
+    fault.Redirect("POST", "/api/image/generate/v1", other.Url("/api/image/generate/v1"));
+    auto answer = Drive(network->GenerateImage(false, true));
+    ASSERT_TRUE(answer.value);
+    EXPECT_FALSE(*answer.value);
+    EXPECT_EQ(other.Requests().size(), 0u) << "nothing reached the other origin";
+    EXPECT_EQ(fault.Count("POST", "/api/image/generate/v1"), 1);
+}
+
+TEST_F(TransportTest, AnAnswerAboveItsCapFailsAndTheToastSaysItInWords) {
+    // A generation answer carries one picture: a few MB at most.
+    fault.Reply("POST", "/api/image/generate/v1", 200,
+                std::string(NetworkGroup::kMaxPictureAnswerBytes + 1024, ' ') + "{}");
+    auto answer = Drive(network->GenerateImage(false, true));
+    ASSERT_TRUE(answer.value);
+    EXPECT_FALSE(*answer.value);
+    ASSERT_EQ(feedback->toasts.size(), 1u);
+    EXPECT_EQ(feedback->toasts[0], NetworkGroup::TEXT_BAD_ANSWER);
+    EXPECT_TRUE(LoggedContaining("response larger than"));
+    // Every other answer is text: smaller still.
+    fault.Reply("GET", "/api/category", 200,
+                std::string(NetworkGroup::kMaxAnswerBytes + 1024, ' ') + "{}");
+    auto rows = Drive(network->GetAsync<Qor::ListCategoriesResponse>(
+        API::LINK::GET_LIST_CATEGORIES(), false, false));
+    ASSERT_TRUE(rows.value);
+    EXPECT_FALSE(*rows.value);
+}
+
+TEST_F(TransportTest, ALargeAnswerIsDecodedWhileFramesGoOn) {
+    // A picture-sized answer within the cap: decoded on a thread of its own, the frames run on.
+    std::string url(2u << 20, 'A');
+    fault.Reply("POST", "/api/image/generate/v1", 200,
+                R"({"data":{"id":7,"images":[{"url":"data:image/png;base64,)" + url + R"("}]}})");
+    auto answer = Drive(network->GenerateImage(false, true));
+    ASSERT_TRUE(answer.value) << (answer.rejection ? answer.rejection->message : "pending");
+    ASSERT_TRUE(*answer.value);
+    ASSERT_TRUE((*answer.value)->FirstImage());
+    EXPECT_EQ((*answer.value)->data->id, 7);
+    EXPECT_EQ((*answer.value)->FirstImage()->url->size(), url.size() + 22);
+    // Undecodable and large: none, logged as before.
+    fault.Reply("POST", "/api/image/generate/v1", 200, "[" + std::string(1u << 20, '1'));
+    auto bad = Drive(network->GenerateImage(false, true));
+    ASSERT_TRUE(bad.value);
+    EXPECT_FALSE(*bad.value);
+    EXPECT_TRUE(Logged(eng::LogLevel::Error, "Invalid json response"));
 }
 
 TEST_F(TransportTest, APostWithoutNotificationShowsNoToast) {

@@ -93,6 +93,20 @@ protected:
             Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
         return stored.GetObject<PlayerSecret>(DataController::PLAYER_DATA_KEY);
     }
+    // Writes `text` as a stored value under `key` of the secure store, the way a save would.
+    void StoreText(const std::string& key, const std::string& text) {
+        Qor::SecureDataModule stored(
+            std::make_shared<Qor::JsonService>(), eng::FilePreferenceStore::Open(dir.path()),
+            Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+        stored.SetString(key, text);
+        ASSERT_TRUE(stored.Save());
+    }
+    std::string StoredText(const std::string& key) {
+        Qor::SecureDataModule stored(
+            std::make_shared<Qor::JsonService>(), eng::FilePreferenceStore::Open(dir.path()),
+            Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+        return stored.GetString(key, "");
+    }
 };
 
 TEST_F(DataControllerTest, FirstStartMakesANewRecordAndRegistersTheConfig) {
@@ -187,12 +201,126 @@ TEST_F(DataControllerTest, AnAlteredStoredRecordStartsANewOne) {
         prefs->SetString(key, text);
         ASSERT_TRUE(prefs->Save());
     }
-    int before = log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error);
     Launch();
     EXPECT_EQ(Record().session, 1);
     EXPECT_EQ(Record().level, 1);
-    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), before)
-        << "no message";
+    // Not silent, unlike a plain "no message": the damaged record is kept aside and a warning
+    // says where, so it can be looked at (nothing is shown to the user).
+    EXPECT_TRUE(log.Contains("fails its check"));
+    Close();
+    auto prefs = eng::FilePreferenceStore::Open(dir.path());
+    Qor::SecureValueStore values(
+        Qor::SecureValueStore::Secrets::From(Qor::DeploymentSettings::Defaults()));
+    EXPECT_FALSE(prefs->GetString(values.StorageKey(DataController::DAMAGED_COPY_KEY)).empty());
+}
+
+TEST_F(DataControllerTest, AMemberThatDoesNotReadTakesItsDefaultAndTheRestIsKept) {
+    const std::string good =
+        R"("session":4,"_uuid":"dev-1","listLevelPlay":[1,2],"totalRenderCount":9)";
+    struct Case {
+        const char* name;
+        const char* member;
+    } cases[] = {
+        {"level as text", R"("level":"abc")"},
+        {"flag as text", R"("isCompleteTut":"yes")"},
+        {"map key not a number", R"("dictLevel":{"abc":true})"},
+        {"counter past 32 bits", R"("level":1099511627776)"},
+        {"recent list not a list", R"("listLevelRecent":{"x":1})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "{" + good + "," + c.member + "}";
+        StoreText(DataController::PLAYER_DATA_KEY, text);
+        Launch();
+        EXPECT_EQ(Record().session, 5) << "the record was kept, not started over";
+        EXPECT_EQ(Record()._uuid, "dev-1");
+        EXPECT_EQ(Record().listLevelPlay, (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(Record().totalRenderCount, 9);
+        EXPECT_EQ(Record().level, 1);
+        EXPECT_FALSE(Record().isCompleteTut);
+        EXPECT_TRUE(Record().dictLevel.empty());
+        EXPECT_TRUE(Record().listLevelRecent.empty());
+        Close();
+        EXPECT_EQ(StoredText(DataController::DAMAGED_COPY_KEY), text) << "a copy kept as it was";
+    }
+    // In a list or a map only the bad element goes.
+    StoreText(DataController::PLAYER_DATA_KEY,
+              R"({"session":1,"dictLevel":{"3":true,"abc":true,"5":false},)"
+              R"("listLevelPlay":[1,"x",3],)"
+              R"("listLevelRecent":[{"id":1,"level":2,"title":"Fox"},{"id":"bad"},)"
+              R"({"id":3,"level":4,"title":"Owl"}]})");
+    Launch();
+    EXPECT_EQ(Record().dictLevel, (std::map<int32_t, bool>{{3, true}, {5, false}}));
+    EXPECT_EQ(Record().listLevelPlay, (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(Record().listLevelRecent.size(), 2u);
+    EXPECT_EQ(Record().listLevelRecent[0]->title, "Fox");
+    EXPECT_EQ(Record().listLevelRecent[1]->title, "Owl");
+    Close();
+
+    // A text that is no record at all: a new record, the text kept.
+    StoreText(DataController::PLAYER_DATA_KEY, "[1,2,3]");
+    Launch();
+    EXPECT_EQ(Record().session, 1);
+    Close();
+    EXPECT_EQ(StoredText(DataController::DAMAGED_COPY_KEY), "[1,2,3]");
+}
+
+TEST_F(DataControllerTest, ABadEntryElsewhereInTheStoreLeavesTheRecordAlone) {
+    Launch();
+    Record().level = 6;
+    Close();
+    {
+        auto prefs = eng::FilePreferenceStore::Open(dir.path());
+        ASSERT_TRUE(prefs->HasKey("ServiceFirstTime"));
+    }
+    // A counter that grew past what the store keeps, written by hand into the file.
+    std::string file = sbtest::ReadFile(dir.path() / "prefs.json");
+    auto values = file.find("\"values\"");
+    ASSERT_NE(values, std::string::npos);
+    auto brace = file.find('{', values);
+    file.insert(brace + 1, R"("EventCount.play_level":{"i":1099511627776},)");
+    sbtest::WriteFile(dir.path() / "prefs.json", file);
+
+    Launch();
+    EXPECT_EQ(Record().session, 2);
+    EXPECT_EQ(Record().level, 6);
+}
+
+TEST_F(DataControllerTest, CountersStopAtTheirLargestValue) {
+    StoreText(DataController::PLAYER_DATA_KEY,
+              R"({"session":2147483647,"sessionStartLevel":-5,"level":2147483647})");
+    Launch();
+    EXPECT_EQ(Record().session, 2147483647);
+    EXPECT_GT(Record().LevelSessionCount(), 0);
+    Record().AddLevel();
+    EXPECT_EQ(Record().level, 2147483647);
+    Record().totalRenderCount = 2147483647;
+    Record().AddRenderCount();
+    EXPECT_EQ(Record().totalRenderCount, 2147483647);
+}
+
+TEST_F(DataControllerTest, ImplausibleStoredIdentifiersAreDroppedAtStartSoLoginRecovers) {
+    const std::string longId(300, 'u');
+    const std::string hugeToken(1u << 20, 't');
+    StoreText(DataController::PLAYER_DATA_KEY, R"({"session":3,"_uuid":")" + longId +
+                                                   R"(","accessToken":")" + hugeToken +
+                                                   R"(","analyticsInstanceID":"ok-id"})");
+    Launch();
+    EXPECT_EQ(Record().session, 4);
+    EXPECT_NE(Record().uuid(), longId) << "a fresh device identifier instead";
+    EXPECT_LE(Record().uuid().size(), 128u);
+    EXPECT_FALSE(Record().accessToken);
+    EXPECT_EQ(Record().analyticsInstanceID, "ok-id");
+    EXPECT_TRUE(log.Contains("_uuid"));
+    EXPECT_TRUE(log.Contains("accessToken"));
+
+    // Ones of a usable form stay.
+    Record()._uuid = "dev-9";
+    Record().accessToken = std::string(64, 'a');
+    Close();
+    Launch();
+    EXPECT_EQ(Record()._uuid, "dev-9");
+    EXPECT_EQ(Record().accessToken, std::string(64, 'a'));
 }
 
 TEST_F(DataControllerTest, AfterADebugResetNothingIsSavedAndTheNextStartIsNew) {

@@ -79,6 +79,9 @@ public:
         return std::move(promise);
     }
 
+    bool IsOffline() const override { return offline; }
+    bool offline = false;  // what the source reports about the backend
+
     static Qor::GenImageResponse Answer(const std::vector<uint8_t>& encoded, int id) {
         Qor::GenImageResponse r;
         r.data.emplace();

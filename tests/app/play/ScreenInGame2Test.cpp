@@ -245,6 +245,37 @@ TEST_F(InGameLevel, FailedLiveRendersAreDroppedQuietly) {
     EXPECT_EQ(source->requests.size(), 4u) << "the next request goes out as usual";
 }
 
+// The backend out of reach: the live card says so, and the last sketch is sent again until a
+// picture comes back, without waiting for a new stroke.
+TEST_F(InGameLevel, WhileTheBackendIsUnreachableTheCardSaysSoAndTheSketchIsSentAgain) {
+    ASSERT_TRUE(inGame->offlineIndicator);
+    EXPECT_FALSE(inGame->offlineIndicator->activeSelf());
+    HoldStroke(0.2);
+    Lift();
+    Seconds(0.6);  // the render one period after the lift
+    const size_t sent = source->requests.size();
+    ASSERT_GE(sent, 2u);
+    source->offline = true;
+    for (size_t i = 0; i < sent; ++i) source->requests[i].resolver.Resolve(std::nullopt);
+    Frames(2);
+    EXPECT_TRUE(inGame->offlineIndicator->activeSelf());
+
+    Seconds(ScreenInGame2::kOfflineRetrySeconds + 0.1);
+    ASSERT_EQ(source->requests.size(), sent + 1) << "tried again with no new stroke";
+    EXPECT_EQ(source->requests.back().image, source->requests[sent - 1].image);
+    source->requests.back().resolver.Resolve(std::nullopt);
+    Seconds(ScreenInGame2::kOfflineRetrySeconds + 0.1);
+    ASSERT_EQ(source->requests.size(), sent + 2) << "and again while it stays unreachable";
+
+    source->offline = false;
+    source->Resolve(sent + 1, 200, 31);
+    Frames(3);
+    EXPECT_FALSE(inGame->offlineIndicator->activeSelf());
+    EXPECT_NEAR(ShownRed(*inGame), 200, 6);
+    Seconds(3 * ScreenInGame2::kOfflineRetrySeconds);
+    EXPECT_EQ(source->requests.size(), sent + 2) << "nothing more once the picture is shown";
+}
+
 }  // namespace
 
 namespace {

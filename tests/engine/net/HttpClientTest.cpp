@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "tests/support/RawHttpCapture.h"
 
 using namespace eng;
 
@@ -15,7 +16,27 @@ namespace {
 // A loopback server on a free port, run on its own thread for the test's lifetime.
 class LocalServer {
 public:
-    LocalServer() {
+    explicit LocalServer(const char* host = "127.0.0.1") : host(host) {
+        server.Get("/headers", [this](const httplib::Request& req, httplib::Response& res) {
+            // The headers as they arrived, one "name=value" line each, in a fixed order.
+            std::string out;
+            for (const auto& [k, v] : req.headers) out += k + "=" + v + "\n";
+            ++hits;
+            res.set_content(out, "text/plain");
+        });
+        server.Post("/headers", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            res.set_content("posted " + req.get_header_value("x-access-token") + " " + req.body,
+                            "text/plain");
+        });
+        server.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 307;
+            res.set_header("Location", req.get_param_value("url"));
+        });
+        server.Post("/to", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 307;
+            res.set_header("Location", req.get_param_value("url"));
+        });
         server.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("hi " + req.get_header_value("x-name"), "text/plain");
         });
@@ -33,8 +54,11 @@ public:
             while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             res.set_content("late", "text/plain");
         });
-        port = server.bind_to_any_port("127.0.0.1");
+        port = server.bind_to_any_port(host);
         thread = std::thread([this] { server.listen_after_bind(); });
+        // Stopping before the loop runs would leave it running for ever: wait until it does.
+        for (int i = 0; i < 5000 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LocalServer() {
         stop = true;
@@ -42,9 +66,11 @@ public:
         thread.join();
     }
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
+        return "http://" + host + ":" + std::to_string(port) + path;
     }
 
+    std::string host;
+    std::atomic<int> hits{0};
     httplib::Server server;
     std::atomic<bool> stop{false};
     int port = 0;
@@ -156,6 +182,99 @@ TEST(HttpClientTest, TimeoutWhenTheCallerSetsOne) {
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->ok());
     EXPECT_EQ(r->status, 0);
+}
+
+TEST(HttpClientTest, AnEmptyHeaderValueReachesTheWire) {
+    sbtest::RawHttpCapture raw;
+    ASSERT_TRUE(raw.ok());
+    HttpClient client;
+    HttpRequest req{.url = raw.Url("/headers")};
+    req.headers.emplace_back("ab_code", "");
+    req.headers.emplace_back("platform", "ios");
+    auto r = Exchange(client, req);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->ok()) << r->error;
+    const std::string head = raw.Request();
+    EXPECT_NE(head.find("\r\nab_code:\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nplatform: ios\r\n"), std::string::npos) << head;
+}
+
+TEST(HttpClientTest, AHeaderWithAControlCharacterIsNeverSent) {
+    LocalServer server;
+    HttpClient client;
+    struct Case {
+        std::string name, value;
+    } cases[] = {{"x-access-token", "tok\r\nX-Injected: from-server"},
+                 {"x-access-token", "tok\nX-Injected: 1"},
+                 {"x-access-token", std::string("tok\0x", 5)},
+                 {"x-access-token", "tab\there"},
+                 {"x-bad name", "v"},
+                 {"x-bad:name", "v"},
+                 {"", "v"}};
+    for (const auto& c : cases) {
+        HttpRequest req{.url = server.Url("/headers")};
+        req.headers.emplace_back(c.name, c.value);
+        auto r = Exchange(client, req);
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->ok()) << c.name;
+        EXPECT_EQ(r->status, 0);
+    }
+    EXPECT_EQ(server.hits, 0) << "nothing reached the server";
+    EXPECT_TRUE(HttpClient::IsSafeHeader("x-access-token", "abc.DEF-123_~+/="));
+}
+
+TEST(HttpClientTest, SameOriginOnlyFollowsHopsAtHomeAndRefusesOthersWithoutSendingThere) {
+    LocalServer home;
+    LocalServer other("127.0.0.2");
+    ASSERT_GT(other.port, 0);
+    HttpClient client;
+    auto via = [&](const std::string& target) {
+        return home.Url("/to?url=" + HttpClient::UrlEncode(target));
+    };
+
+    HttpRequest same{.method = "POST", .url = via(home.Url("/headers")), .body = "sketch"};
+    same.headers.emplace_back("x-access-token", "tok-1");
+    same.redirects = HttpRedirects::SameOriginOnly;
+    auto r = Exchange(client, same);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok()) << r->error;
+    EXPECT_EQ(r->body, "posted tok-1 sketch") << "a 307 keeps the method and the body";
+
+    for (const char* method : {"GET", "POST"}) {
+        HttpRequest away{.method = method, .url = via(other.Url("/headers")), .body = "sketch"};
+        away.headers.emplace_back("x-access-token", "tok-1");
+        away.redirects = HttpRedirects::SameOriginOnly;
+        r = Exchange(client, away);
+        ASSERT_TRUE(r);
+        EXPECT_FALSE(r->ok()) << method;
+        EXPECT_EQ(r->status, 307);
+        EXPECT_NE(r->error.find("another origin"), std::string::npos) << r->error;
+    }
+    // Another port on the same host is another origin too.
+    LocalServer port2;
+    HttpRequest otherPort{.url = via(port2.Url("/headers"))};
+    otherPort.redirects = HttpRedirects::SameOriginOnly;
+    r = Exchange(client, otherPort);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok());
+    EXPECT_EQ(other.hits, 0);
+    EXPECT_EQ(port2.hits, 0);
+
+    // The default still follows anywhere (picture downloads from another host).
+    r = Exchange(client, HttpRequest{.url = via(other.Url("/headers"))});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok()) << r->error;
+    EXPECT_EQ(other.hits, 1);
+}
+
+TEST(HttpClientTest, OriginsCompareSchemeHostAndPort) {
+    EXPECT_EQ(HttpClient::OriginOf("http://Example.org/a?b"), "http://example.org:80");
+    EXPECT_EQ(HttpClient::OriginOf("https://example.org:443/x"), "https://example.org:443");
+    EXPECT_EQ(HttpClient::OriginOf("https://example.org/x"),
+              HttpClient::OriginOf("https://EXAMPLE.org:443/y"));
+    EXPECT_NE(HttpClient::OriginOf("http://example.org/"),
+              HttpClient::OriginOf("https://example.org/"));
+    EXPECT_EQ(HttpClient::OriginOf("file:///etc/passwd"), "");
 }
 
 }  // namespace

@@ -197,13 +197,7 @@ TEST_F(PrefsStoreTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         {"array", "[1,2,3]"},
         {"unknown format", R"({"format":2,"values":{}})"},
         {"no values", R"({"format":1})"},
-        {"entry not an object", R"({"format":1,"values":{"a":5}})"},
-        {"unknown tag", R"({"format":1,"values":{"a":{"x":5}}})"},
-        {"two tags", R"({"format":1,"values":{"a":{"i":5,"s":"5"}}})"},
-        {"int out of range", R"({"format":1,"values":{"a":{"i":4294967296}}})"},
-        {"int holds a string", R"({"format":1,"values":{"a":{"i":"5"}}})"},
-        {"string holds a number", R"({"format":1,"values":{"a":{"s":5}}})"},
-        {"float holds a bad name", R"({"format":1,"values":{"a":{"f":"lots"}}})"},
+        {"values not an object", R"({"format":1,"values":[1]})"},
         {"random bytes", random},
     };
     for (const auto& c : cases) {
@@ -226,6 +220,41 @@ TEST_F(PrefsStoreTest, UnreadableFilesAreMovedAsideAndTheStoreStartsEmpty) {
         auto again = FilePreferenceStore::Open(local.path());
         EXPECT_TRUE(again->quarantinedPath().empty());
         EXPECT_EQ(again->GetInt("fresh"), 1);
+    }
+}
+
+TEST_F(PrefsStoreTest, ABadEntryIsSetAsideAndEveryGoodOneKept) {
+    const char* bad[] = {
+        R"("a":5)",                    // not an object
+        R"("a":{"x":5})",              // unknown tag
+        R"("a":{"i":5,"s":"5"})",      // two tags
+        R"("a":{"i":4294967296})",     // int out of range
+        R"("a":{"i":1099511627776})",  // a counter grown past 32 bits
+        R"("a":{"i":"5"})",            // int holds a string
+        R"("a":{"s":5})",              // string holds a number
+        R"("a":{"f":"lots"})",         // float holds a bad name
+    };
+    for (const char* entry : bad) {
+        SCOPED_TRACE(entry);
+        ScratchDir local;
+        LogCapture caseLog;
+        const std::string content = std::string(R"({"format":1,"values":{"before":{"i":7},)") +
+                                    entry + R"(,"z":{"s":"kept"},"f":{"f":0.5}}})";
+        WriteFile(local.path() / "prefs.json", content);
+
+        auto store = FilePreferenceStore::Open(local.path());
+        EXPECT_EQ(store->Keys(), (std::vector<std::string>{"before", "f", "z"}));
+        EXPECT_EQ(store->GetInt("before"), 7);
+        EXPECT_EQ(store->GetString("z"), "kept");
+        EXPECT_FALSE(store->HasKey("a"));
+        ASSERT_FALSE(store->quarantinedPath().empty());
+        EXPECT_EQ(ReadFile(store->quarantinedPath()), content) << "the bad entry is kept there";
+        EXPECT_EQ(caseLog.Count(eng::LogLevel::Warning), 1);
+
+        ASSERT_TRUE(store->Save());
+        auto again = FilePreferenceStore::Open(local.path());
+        EXPECT_TRUE(again->quarantinedPath().empty()) << "the saved store is clean";
+        EXPECT_EQ(again->GetInt("before"), 7);
     }
 }
 
