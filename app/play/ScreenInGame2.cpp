@@ -275,10 +275,15 @@ bool ScreenInGame2::IsCancelRender(int64_t renderId) {
 // ---- one render ----
 
 eng::Promise<bool> ScreenInGame2::Renimg(bool isLoading, bool isCompleted, bool isPreview) {
-    return eng::Spawn(*this, RenderRoutine(isLoading, isCompleted, isPreview));
+    return eng::Spawn(
+        *this, RenderRoutine(
+                   {.isLoading = isLoading, .isCompleted = isCompleted, .isPreview = isPreview}));
 }
 
-eng::Task<bool> ScreenInGame2::RenderRoutine(bool isLoading, bool isCompleted, bool isPreview) {
+eng::Task<bool> ScreenInGame2::RenderRoutine(RenderOptions options) {
+    const bool isLoading = options.isLoading;
+    const bool isCompleted = options.isCompleted;
+    const bool isPreview = options.isPreview;
     if (isLoading) ShowLoading();
     LoadingHold loading(isLoading);
 
@@ -321,7 +326,7 @@ eng::Task<bool> ScreenInGame2::RenderRoutine(bool isLoading, bool isCompleted, b
     TextureRef picture;
     try {
         eng::Task<TextureRef> work =
-            isPreview ? LoadPreviewPicture() : GeneratePicture(isLoading, isCompleted, &id);
+            isPreview ? LoadPreviewPicture() : GeneratePicture(options, &id);
         picture = co_await std::move(work);
     } catch (const eng::RejectedError& e) {
         eng::Log::Warning("ScreenInGame2: render failed: " + e.reason().message);
@@ -385,8 +390,10 @@ eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::LoadPreviewPicture() {
     co_return texture;
 }
 
-eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(bool isLoading,
-                                                                    bool isCompleted, int* id) {
+eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(RenderOptions options,
+                                                                    int* id) {
+    const bool isLoading = options.isLoading;
+    const bool isCompleted = options.isCompleted;
     // Every request of this screen is a complete generation, live ones included.
     auto request = Source().GenerateImage(isLoading, true);
     auto answer = co_await std::move(request);

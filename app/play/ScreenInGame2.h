@@ -135,9 +135,17 @@ public:
     void OnDisable() override;
 
 private:
-    eng::Task<bool> RenderRoutine(bool isLoading, bool isCompleted, bool isPreview);
+    // What one render is for: waited for behind the loading popup, the final picture, or the
+    // level's preview picture in place of a generation.
+    struct RenderOptions {
+        bool isLoading = false;
+        bool isCompleted = false;
+        bool isPreview = false;
+    };
+
+    eng::Task<bool> RenderRoutine(RenderOptions options);
     eng::Task<TextureRef> LoadPreviewPicture();
-    eng::Task<TextureRef> GeneratePicture(bool isLoading, bool isCompleted, int* id);
+    eng::Task<TextureRef> GeneratePicture(RenderOptions options, int* id);
     void ApplyPicture(TextureRef picture, bool isPreview, int id);
     static void NotifyRenderFailed();
     static void ShowLoading();
