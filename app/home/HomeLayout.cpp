@@ -227,7 +227,7 @@ void CommonParts(eng::GameObject& o, ScreenHome& screen) {
 eng::ListView& Grid(eng::RectTransform& group, const std::string& name, eng::UITemplate row,
                     bool uxVersionOverride, CollectionScollerControl** control) {
     auto& list = eng::ListView::Create(group.gameObject(), name, std::move(row));
-    list.SetPadding(8, kTabBarHeight + 40);
+    list.SetPadding(0, kTabBarHeight + 40);
     auto& grid = group.gameObject().AddComponent<CollectionScollerControl>();
     grid.scroller = &list;
     grid.uxVersionOverride = uxVersionOverride;
@@ -289,10 +289,12 @@ eng::GameObject& BuildCardRow(eng::GameObject& parent) {
     cell.txtDes = &Label(des, "", 42, style::kInk, false, false);
     auto& prompt = eng::AddUIObjectAt(c, "PromptBox", 24, 1324, 936, 182);
     Fill(prompt, style::kAccentSoft, eng::ImageShape::RoundedRect, 32);
-    auto& promptIcon = eng::AddUIObjectAt(prompt.gameObject(), "Icon", 24, 26, 56, 56);
-    IconIn(promptIcon, "auto_awesome", 44, style::kAccent);
-    auto& promptText = eng::AddUIObjectAt(prompt.gameObject(), "TxtPrompt", 100, 24, 808, 136);
-    cell.txtPrompt = &Label(promptText, "", 32, style::kMuted, false, false);
+    auto& promptIcon = eng::AddUIObjectAt(prompt.gameObject(), "Icon", 28, 22, 48, 48);
+    IconIn(promptIcon, "auto_awesome", 40, style::kAccent);
+    auto& caption = eng::AddUIObjectAt(prompt.gameObject(), "Caption", 90, 22, 500, 48);
+    LeftLabel(caption, "Prompt", 30, style::kAccent, true);
+    auto& promptText = eng::AddUIObjectAt(prompt.gameObject(), "TxtPrompt", 32, 80, 872, 84);
+    cell.txtPrompt = &Label(promptText, "", 32, style::kInk, false, false);
 
     cell.image = &image;
     cell.placeholder = &skeleton.gameObject();
