@@ -226,6 +226,13 @@ TEST_F(HomeTest, RecentListsFinishedDrawingsNewestFirstAndViewOpensTheReDraw) {
     ASSERT_NE(game().aiTexture, nullptr);
     EXPECT_EQ(LevelOf(*game().aiTexture), 102) << "the re-draw screen shows that picture";
     EXPECT_EQ(analytics.Last("click_btn_view_level")->params["img_id"], 1002);
+
+    // Re-drawing it starts that entry's level, though another one was played last.
+    player().level = 101;
+    Tap(scene.reDraw->btnReDraw);
+    EXPECT_TRUE(scene.inGame->IsShow());
+    EXPECT_EQ(player().level, 102);
+    EXPECT_EQ(game().currentPrompt, "prompt 102");
 }
 
 TEST_F(HomeTest, BadCatalogueInputGivesCardsWithoutPicturesAndNoCrash) {
