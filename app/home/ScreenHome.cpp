@@ -284,4 +284,30 @@ void ScreenHome::ReloadScroll() {
     }
 }
 
+nlohmann::json HomeDumpSection() {
+    auto* ui = Pool::Find<UIGroup>();
+    auto* home = ui ? dynamic_cast<ScreenHome*>(ui->ScreenHome()) : nullptr;
+    if (!home) return nullptr;
+    const Qor::Game* game = Pool::Get<Qor::Game>();
+    nlohmann::json levels = nlohmann::json::array();
+    if (auto* grid = home->controlCollection.Get())
+        for (const auto& level : grid->levels())
+            if (levels.size() < 50) levels.push_back(level->level);
+    int selected = -1;
+    for (size_t i = 0; i < home->m_ListCategoryUI.size(); ++i)
+        if (auto* c = home->m_ListCategoryUI[i].Get(); c && c->isChoose)
+            selected = static_cast<int>(i);
+    nlohmann::json codes = nlohmann::json::array();
+    for (const auto& c : game->ListCategoriesData) codes.push_back(c.code.value_or(""));
+    static const char* kTabs[] = {"home", "recent", "saved"};
+    return {
+        {"shown", home->IsShow()},
+        {"tab", kTabs[static_cast<int>(game->currentTab) % 3]},
+        {"category", game->currentCategory.value_or("")},
+        {"selectedCategory", selected},
+        {"categories", codes},
+        {"levels", levels},
+    };
+}
+
 }  // namespace Qor

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/backend/records/LevelResponseData.h"
 #include "app/state/Game.h"
 #include "app/ui/ScreenUI.h"
@@ -110,6 +112,9 @@ protected:
     eng::WeakRef<eng::ObjectPool> m_HeartPool;
     eng::WeakRef<eng::ObjectPool> m_CategoryPool;
 };
+
+// What a scene dump tells about the home screen in front: tab, category, the levels of the grid.
+nlohmann::json HomeDumpSection();
 
 // The UX-1 home screen, full-screen and hidden, under `parent` (UIGroup's object).
 ScreenHome& BuildScreenHome(eng::GameObject& parent);
