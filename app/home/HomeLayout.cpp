@@ -82,6 +82,45 @@ void Header(eng::GameObject& o, ScreenHome& screen, const std::string& title) {
     IconIn(badge, "brush", 60, eng::Color::White());
 }
 
+// Rounded corners for a picture without a rounded copy of every picture: four corner pieces in
+// the card's colour over its square corners. The pieces share four small textures made once.
+HomeTexture CornerPiece(int corner) {
+    static std::weak_ptr<eng::Texture> made[4];
+    if (auto t = made[corner].lock()) return t;
+    constexpr int n = 64;
+    auto t = eng::Texture::Create(n, n, eng::PixelFormat::RGBA8);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            // Corner 0 is the top-left one: the circle's centre at the piece's bottom-right.
+            const int fx = (corner == 1 || corner == 2) ? n - 1 - x : x;
+            const int fy = (corner == 2 || corner == 3) ? n - 1 - y : y;
+            float cover = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = fx + (sx + 0.5f) / 4, py = fy + (sy + 0.5f) / 4;
+                    const float dx = n - px, dy = n - py;
+                    cover += dx * dx + dy * dy > float(n) * n ? 1.0f : 0.0f;
+                }
+            t->SetPixel(x, y, eng::Color(1, 1, 1, cover / 16));
+        }
+    t->MarkChanged();
+    made[corner] = t;
+    return t;
+}
+
+void RoundCorners(eng::RectTransform& frame, float radius, const eng::Color& color) {
+    const eng::Rect r = frame.rect();
+    for (int corner = 0; corner < 4; ++corner) {
+        const float x = (corner == 1 || corner == 2) ? r.width - radius : 0;
+        const float y = (corner == 2 || corner == 3) ? r.height - radius : 0;
+        auto& piece = eng::AddUIObjectAt(frame.gameObject(), "Corner", x, y, radius, radius);
+        auto& img = piece.gameObject().AddComponent<eng::Image>();
+        img.SetSprite(CornerPiece(corner));
+        img.SetColor(color);
+        img.SetRaycastTarget(false);
+    }
+}
+
 eng::GameObject& CategoryChip(eng::GameObject& parent) {
     auto& rt = eng::AddUIObject(parent, "Category");
     rt.SetAnchors({0, 0.5f}, {0, 0.5f});
@@ -261,8 +300,8 @@ eng::GameObject& BuildCardRow(eng::GameObject& parent) {
     mark.SetAlpha(0.28f);
     auto& picture = Stretch(frame.gameObject(), "Picture");
     auto& image = picture.gameObject().AddComponent<eng::RawImage>();
-    image.SetCornerRadius(34);
     image.SetRaycastTarget(false);
+    RoundCorners(frame, 34, style::kCard);
     auto& noPicture = eng::AddUIObjectAt(frame.gameObject(), "NoPicture", 100, 620, 736, 80);
     Label(noPicture, "No picture for this one yet", 38, style::kMuted, true);
     auto& spinner =
@@ -329,8 +368,8 @@ eng::GameObject& BuildTileRow(eng::GameObject& parent) {
              eng::ImageShape::RoundedRect, 28);
         auto& pic = Stretch(frame.gameObject(), "Picture");
         auto& image = pic.gameObject().AddComponent<eng::RawImage>();
-        image.SetCornerRadius(28);
         image.SetRaycastTarget(false);
+        RoundCorners(frame, 28, style::kCard);
         auto& spinner =
             eng::AddUIObjectAt(frame.gameObject(), "Loading", 164, 110, 80, 80, {0.5f, 0.5f});
         Fill(spinner, style::kCard, eng::ImageShape::Circle);
