@@ -295,15 +295,16 @@ eng::GameObject& BuildCardRow(eng::GameObject& parent) {
     auto& frame = eng::AddUIObjectAt(c, "PictureFrame", 24, 24, 936, 936);
     auto& skeleton = Stretch(frame.gameObject(), "Skeleton");
     Fill(skeleton, style::kAccentSoft, eng::ImageShape::RoundedRect, 34);
-    auto& glyph = eng::AddUIObjectAt(skeleton.gameObject(), "Glyph", 0, 0, 936, 936);
-    auto& mark = IconIn(glyph, "image", 220, style::kAccent);
-    mark.SetAlpha(0.28f);
     auto& picture = Stretch(frame.gameObject(), "Picture");
     auto& image = picture.gameObject().AddComponent<eng::RawImage>();
     image.SetRaycastTarget(false);
     RoundCorners(frame, 34, style::kCard);
-    auto& noPicture = eng::AddUIObjectAt(frame.gameObject(), "NoPicture", 100, 620, 736, 80);
-    Label(noPicture, "No picture for this one yet", 38, style::kMuted, true);
+    // Said once the picture is known to be missing; the skeleton alone while it loads.
+    auto& noPicture = eng::AddUIObjectAt(frame.gameObject(), "NoPicture", 100, 300, 736, 400);
+    auto& glyph = eng::AddUIObjectAt(noPicture.gameObject(), "Glyph", 0, 0, 736, 240);
+    IconIn(glyph, "image", 200, style::kAccent).SetAlpha(0.35f);
+    auto& line = eng::AddUIObjectAt(noPicture.gameObject(), "Text", 0, 260, 736, 80);
+    Label(line, "No picture for this one yet", 38, style::kMuted, true);
     auto& spinner =
         eng::AddUIObjectAt(frame.gameObject(), "Loading", 408, 408, 120, 120, {0.5f, 0.5f});
     Fill(spinner, style::kCard, eng::ImageShape::Circle);

@@ -93,8 +93,7 @@ public:
     // The Home/Recent/Saved title of a tab (UX-2 wording).
     static const char* TabTitle(int tab);
 
-    static constexpr const char* CATEGORY_FAILED =
-        "That category did not load. Here is your last one.";
+    static constexpr const char* CATEGORY_FAILED = "Could not load that category.";
 
 protected:
     // Prepares the heart pool and wires the tab buttons (both versions).
