@@ -443,10 +443,9 @@ void PrintSummary(const SummaryReporter& r) {
     const double bind = r.Get("BindCard_CachedPicture"), plain = r.Get("BindRow_PlainText");
     if (bind > 0)
         std::printf(
-            "Binding a recycled card, picture cached: %.4f ms (target <= 0.1 ms: %s); a "
-            "plain text row %.4f ms (%.1fx)\n",
-            bind / 1000, bind <= 100 ? "met" : "missed", plain / 1000,
-            plain > 0 ? bind / plain : 0);
+            "Binding a recycled card, picture cached: %.2f us (target <= 100 us: %s); a "
+            "plain text row %.3f us (%.0fx)\n",
+            bind, bind <= 100 ? "met" : "missed", plain, plain > 0 ? bind / plain : 0);
     const double home = r.Get("Startup_ProgramToFirstHomeFrame"),
                  first = r.Get("Startup_ProgramToFirstFrame");
     if (home > 0)
