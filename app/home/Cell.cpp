@@ -98,7 +98,9 @@ void Cell::OnTap() {
     } else if (homeTab) {
         // The entry of the current category list with this level number: positions and level
         // numbers differ once a list is filtered or sorted.
-        for (const auto& entry : game->dictListLevelData()[1])
+        const LevelPages pages = game->dictListLevelData();
+        const auto page = pages.find(1);
+        for (const auto& entry : page != pages.end() ? page->second : LevelList{})
             if (entry && entry->level == level) {
                 game->currentLevelRecent = LevelResponseData::CloneOf(*entry);
                 break;

@@ -290,3 +290,35 @@ TEST_F(HomeTest, ThePromptSlotPushesTheBarAndTheListDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions and level numbers differ once a list is filtered: the tile copies the entry of the
+// current category list with the tapped level number, not the one at that position.
+TEST_F(HomeTest, AUxOneTileStartsTheEntryWithItsLevelNumberWhenTheRecentTabIsOn) {
+    game().uxVersion = 1;
+    Qor::CustomPromptConfig custom;
+    custom.home_tab = 1;
+    custom.custom_prompt_logic = 1;
+    game().customPromptConfig = custom;
+    auto& page = game().dictListLevelDataAll[1];
+    page = {Record(3), Record(1), Record(2)};
+    scene.home1->Init();
+    scene.ui->ShowScreen(scene.home1);
+    Frames(8);
+    EXPECT_TRUE(Shown(scene.home1->m_Tab.Get())) << "the tab bar comes with home_tab = 1";
+    EXPECT_EQ(scene.home1->tabTitle->text(), "Free <b>Draw</b>");
+    auto* row = scene.home1->scroll->GetRowView(0);
+    ASSERT_NE(row, nullptr);
+    auto* view = row->gameObject().GetComponent<Qor::ContentScroller::CellView>();
+    Qor::Cell* tile = view->cellRight.Get();  // level 1, at position 1
+    ASSERT_EQ(tile->data->level, 1);
+    Tap(tile->btn.Get());
+    ASSERT_NE(game().currentLevelRecent, nullptr);
+    EXPECT_EQ(game().currentLevelRecent->level, 1);
+    EXPECT_EQ(game().currentLevelRecent->title, "Title 1");
+    EXPECT_EQ(player().level, 1);
+    EXPECT_EQ(analytics.Count("select_level"), 1);
+}
+
+}  // namespace
