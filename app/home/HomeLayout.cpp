@@ -423,9 +423,8 @@ ScreenHome2& BuildScreenHome2(eng::GameObject& parent) {
         &EmptyState(o, "NoRecent", "history", "Nothing here yet",
                     "Finish a drawing and it appears here.", "Browse pictures", &browse);
     BrowseGoesHome(browse, screen);
-    screen.noSaved =
-        &EmptyState(o, "NoSaved", "bookmark_border", "Nothing saved yet",
-                    "Tap the bookmark on a picture to keep it here.", "Browse pictures", &browse);
+    screen.noSaved = &EmptyState(o, "NoSaved", "bookmark_border", "Nothing saved yet",
+                                 "Bookmark a picture to keep it here.", "Browse pictures", &browse);
     BrowseGoesHome(browse, screen);
 
     eng::GameObject& bar = TabBar(o);
