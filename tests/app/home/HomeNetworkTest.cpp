@@ -189,3 +189,19 @@ TEST_F(HomeNetworkTest, FlingingWithLateOutOfOrderPicturesNeverShowsOrCachesAWro
 }
 
 }  // namespace
+
+namespace {
+
+// The program quits (or a test ends) while cards still wait for their pictures.
+TEST_F(HomeNetworkTest, LeavingWithPicturesOnTheirWayEndsQuietly) {
+    Catalogue(3, [&](int level) { return fault.Url("/slow/" + std::to_string(level)); });
+    for (int l = 101; l < 104; ++l) fault.Hang("GET", "/slow/" + std::to_string(l));
+    OpenHome();
+    ASSERT_TRUE(RunUntil([&] { return fault.Hanging() >= 2; }, 300));
+    EXPECT_GT(Qor::Pool::Get<Qor::ThumbnailRequests>()->InFlight(), 0);
+    EXPECT_TRUE(Shown(Card(0)->loading.Get())) << "the card turns its spinner meanwhile";
+    app.reset();  // the scene goes first, as when the program ends; nothing may call into it
+    EXPECT_EQ(game().dictCacheThumb.count(101), 0u) << "nothing arrived, nothing is cached";
+}
+
+}  // namespace
