@@ -198,8 +198,13 @@ ButtonTab& Tab(eng::GameObject& bar, const std::string& name, float x, float w,
 
 eng::GameObject& TabBar(eng::GameObject& o) {
     auto& bar = eng::AddUIObjectAt(o, "TabBar", 0, kTabBarTop, 1080, kTabBarHeight);
-    auto& shadow = eng::AddUIObjectAt(bar.gameObject(), "Shadow", 0, -16, 1080, 16);
-    Fill(shadow, style::kShadow);
+    // A soft edge above the bar: three bands fading out upwards.
+    for (int i = 0; i < 3; ++i) {
+        auto& band = eng::AddUIObjectAt(bar.gameObject(), "Shadow", 0, -6.0f * (i + 1), 1080, 6);
+        eng::Color c = style::kShadow;
+        c.a *= 1.0f - 0.3f * static_cast<float>(i);
+        Fill(band, c);
+    }
     Fill(bar, style::kCard, eng::ImageShape::Rectangle, 0, true);
     return bar.gameObject();
 }
