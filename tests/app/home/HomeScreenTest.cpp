@@ -322,3 +322,40 @@ TEST_F(HomeTest, AUxOneTileStartsTheEntryWithItsLevelNumberWhenTheRecentTabIsOn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomeTest, TheCategoryChipsScrollSideways) {
+    Catalogue(2);
+    Categories({{"all", "All"},
+                {"animals", "Animals"},
+                {"nature", "Nature"},
+                {"food", "Food and drinks"},
+                {"space", "Outer space"},
+                {"fantasy", "Fantasy"},
+                {"vehicles", "Vehicles"}});
+    OpenHome();
+    auto* bar = home().categoryScroll.Get();
+    ASSERT_GT(bar->MaxScroll(), 0) << "seven chips are wider than the screen";
+    const eng::Vector2 from = eng::GetRect(*home().categoryGroup.Get())->ScreenRect().center();
+    input.Drag(from, {from.x - 500, from.y}, 8);
+    Frames(12);
+    EXPECT_GT(bar->scrollPosition(), 200);
+    EXPECT_EQ(list().scrollPosition(), 0) << "the grid stays where it is";
+}
+
+TEST_F(HomeTest, WithTheRecentTabSettingCardsShowOnlyThePicture) {
+    Qor::CustomPromptConfig custom;
+    custom.home_tab = 1;
+    game().customPromptConfig = custom;
+    Catalogue(2);
+    OpenHome();
+    Qor::Cell2* card = Card(0);
+    EXPECT_FALSE(Shown(&card->txtLike->gameObject()));
+    EXPECT_FALSE(Shown(&card->txtDes->gameObject()));
+    EXPECT_FALSE(Shown(card->btnGroup.Get()));
+    EXPECT_FALSE(card->btnImage->interactable());
+    EXPECT_TRUE(Shown(&card->btnTry->gameObject()));
+}
+
+}  // namespace
