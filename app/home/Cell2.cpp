@@ -141,6 +141,7 @@ void Cell2::ApplyTabLook() {
     SetActive(btnGroup.Get(), !recent);
     SetActive(btnTry.Get(), !recent);
     SetActive(btnView.Get(), recent);
+    SetActive(recentMark.Get(), recent);
     SetActive(txtDes.Get(), true);
     if (auto* b = btnImage.Get()) b->SetInteractable(true);
     const auto& custom = Game()->customPromptConfig;

@@ -42,6 +42,7 @@ public:
     eng::WeakRef<eng::GameObject> noPicture;    // said when there is no picture to show
     eng::WeakRef<eng::GameObject> btnGroup;     // like and save, hidden on Recent
     eng::WeakRef<eng::GameObject> promptBox;
+    eng::WeakRef<eng::GameObject> recentMark;  // "Your drawing", on the Recent tab only
     eng::WeakRef<CollectionScollerControl> control;
 
     std::optional<ContentScroller::Level> data;

@@ -329,6 +329,14 @@ eng::GameObject& BuildCardRow(eng::GameObject& parent) {
     cell.txtLike = &LeftLabel(likeText, "", 34, style::kMuted, true);
     cell.btnTry = &PillButton(c, "BtnTry", "brush", "Try it", 616, 984, 344, 112, true);
     cell.btnView = &PillButton(c, "BtnView", "visibility", "View", 616, 984, 344, 112, true);
+    auto& mark = eng::AddUIObjectAt(c, "RecentMark", 24, 1004, 330, 72);
+    Fill(mark, style::kAccentSoft, eng::ImageShape::RoundedRect, 36);
+    auto& markIcon = eng::AddUIObjectAt(mark.gameObject(), "Icon", 20, 12, 48, 48);
+    IconIn(markIcon, "check_circle", 40, style::kAccent);
+    auto& markText = eng::AddUIObjectAt(mark.gameObject(), "Text", 80, 0, 240, 72);
+    LeftLabel(markText, "Your drawing", 32, style::kAccent, true);
+    cell.recentMark = &mark.gameObject();
+    mark.gameObject().SetActive(false);
 
     auto& des = eng::AddUIObjectAt(c, "TxtDes", 28, 1124, 928, 180);
     cell.txtDes = &Label(des, "", 42, style::kInk, false, false);

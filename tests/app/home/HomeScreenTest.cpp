@@ -115,6 +115,7 @@ TEST_F(HomeTest, SavingOnHomeShowsOnSavedAndUnsavingThereRemovesItAtOnce) {
     ASSERT_TRUE(player().GetLevelStatus(101).isSave);
     EXPECT_EQ(analytics.Last("save_level_interact")->params["new_state"], "save");
     EXPECT_EQ(Card(0)->imgSave->codepoint(), eng::IconCodepoint("bookmark"));
+    EXPECT_FALSE(Shown(Card(0)->recentMark.Get()));
 
     // A second saved level further down the list.
     list().JumpToDataIndex(2);
@@ -219,6 +220,7 @@ TEST_F(HomeTest, RecentListsFinishedDrawingsNewestFirstAndViewOpensTheReDraw) {
     EXPECT_FALSE(Shown(card->btnGroup.Get()));
     EXPECT_FALSE(Shown(&card->txtLike->gameObject()));
     EXPECT_TRUE(Shown(&card->btnView->gameObject()));
+    EXPECT_TRUE(Shown(card->recentMark.Get()));
 
     Tap(card->btnView.Get());
     EXPECT_TRUE(scene.reDraw->IsShow());
