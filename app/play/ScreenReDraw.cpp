@@ -58,7 +58,11 @@ void ScreenReDraw::Start() {
 void ScreenReDraw::OnReDraw() {
     TrackingEvent::ClickBtnReDraw evt;
     TrackingEvent::Push(evt);
-    const int level = Game()->isPlayCustomLevel ? -1 : PlayerData()->level;
+    Qor::Game* game = Game();
+    int level = game->isPlayCustomLevel ? -1 : PlayerData()->level;
+    // An entry opened from the Recent list is its own level, whatever was played last.
+    if (!game->isPlayCustomLevel && game->IsHaveRecentTab() && game->currentLevelRecent)
+        level = game->currentLevelRecent->level;
     if (auto* play = GamePlay())
         play->SetNewLevel(level, true);
     else

@@ -112,6 +112,7 @@ MainSceneOptions DefaultMainSceneOptions() {
 MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     MainScene out;
     eng::SceneDump::AddSection("flow", FlowSection);
+    eng::SceneDump::AddSection("home", HomeDumpSection);
     ServicesConfig* servicesConfig = LoadServicesAsset(options.servicesConfig);
 
     // The module host comes first: it sets the frame rate and the log filter before the rest.

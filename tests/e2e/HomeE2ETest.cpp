@@ -1,0 +1,278 @@
+// The home screen end to end: the real reference server on a free loopback port and the real
+// `sketchbloom` program, headless, started with no level option. Three runs over one data
+// directory, each driven by an input script that taps what the previous run's scene dump showed:
+// the first-run level and back to the home; a category, Try on a card, three strokes, finish,
+// home, Recent; then Recent again, View, re-draw.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/Controllers.h"
+#include "app/core/Pool.h"
+#include "app/drawing/DrawCanvas.h"
+#include "app/play/ScreenInGame2.h"
+#include "app/play/ScreenReDraw.h"
+#include "app/play/ScreenResult.h"
+#include "app/scene/MainScene.h"
+#include "app/ui/UIGroup.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"  // Selectable.h needs it complete
+#include "engine/ui/RectTransform.h"
+#include "tests/support/ServerProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Box {
+    float x = 0, y = 0, w = 0, h = 0;  // canvas units, from the top-left corner
+    bool empty() const { return w <= 0 || h <= 0; }
+    eng::Vector2 At(float u, float v) const { return {x + u * w, y + v * h}; }
+    eng::Vector2 Center() const { return At(0.5f, 0.5f); }
+    bool Contains(eng::Vector2 p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
+};
+
+// The first active object named path[0], then inside it the first active path[1], and so on.
+// Pointers into `dump`: children are walked by reference, never copied.
+const Json* Find(const Json& dump, const std::vector<std::string>& path) {
+    std::function<const Json*(const Json&, const std::string&)> walk =
+        [&](const Json& o, const std::string& name) -> const Json* {
+        if (!o.value("activeInHierarchy", false)) return nullptr;
+        if (o.value("name", "") == name) return &o;
+        if (o.contains("children"))
+            for (const auto& c : o["children"])
+                if (const Json* hit = walk(c, name)) return hit;
+        return nullptr;
+    };
+    const Json* at = nullptr;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const Json* found = nullptr;
+        if (i == 0) {
+            for (const auto& root : dump["objects"])
+                if ((found = walk(root, path[0]))) break;
+        } else {
+            if (at->contains("children"))
+                for (const auto& c : (*at)["children"])
+                    if ((found = walk(c, path[i]))) break;
+        }
+        if (!found) return nullptr;
+        at = found;
+    }
+    return at;
+}
+
+Box RectOf(const Json& dump, const std::vector<std::string>& path) {
+    const Json* o = Find(dump, path);
+    if (!o || !o->contains("rect")) return {};
+    const auto& r = (*o)["rect"];
+    return {r["x"].get<float>(), r["y"].get<float>(), r["w"].get<float>(), r["h"].get<float>()};
+}
+
+std::string TextOf(const Json& dump, const std::vector<std::string>& path) {
+    const Json* o = Find(dump, path);
+    return o ? o->value("text", "") : "";
+}
+
+// Where the application's own layout puts the fixed buttons of the play screens.
+struct Layout {
+    eng::Vector2 back, finish, resultHome, reDraw;
+    Box canvas;
+};
+
+Layout MeasureLayout(const fs::path& scratch) {
+    eng::Log::SetConsoleEnabled(false);
+    Layout out;
+    {
+        eng::Application app(std::make_unique<eng::ManualClock>());
+        Qor::MainSceneOptions options;
+        options.dataDirectory = scratch;
+        options.withNetwork = false;
+        Qor::MainScene scene;
+        app.scene().Load([&](eng::Scene& s) { scene = Qor::BuildMainScene(s, options); });
+        scene.ui->canvas->RebuildLayout();
+        auto center = [](eng::Button* b) {
+            return eng::GetRect(b->gameObject())->ScreenRect().center();
+        };
+        eng::Rect c = scene.inGame->canvas->canvasRect()->ScreenRect();
+        out.canvas = {c.x, c.y, c.width, c.height};
+        out.back = center(scene.inGame->btnBack);
+        out.finish = center(scene.inGame->btnCompleted);
+        out.resultHome = center(scene.result->btnNext);
+        out.reDraw = center(scene.reDraw->btnReDraw);
+    }
+    Qor::Controllers::Clear();
+    Qor::Pool::ClearAll();
+    eng::Log::SetConsoleEnabled(true);
+    return out;
+}
+
+int RunProgram(const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string logPath = log.string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* out = std::freopen(logPath.c_str(), "w", stderr);
+        if (out) dup2(fileno(stderr), STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class HomeE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "sb-home-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        } else {
+            std::cerr << "screenshots, dumps and the program's logs are kept in " << dir << "\n";
+        }
+    }
+    Json Dump(const std::string& name) {
+        std::string text = ReadText(dir / name);
+        return text.empty() ? Json() : Json::parse(text, nullptr, false);
+    }
+    std::string P(const std::string& name) { return (dir / name).string(); }
+    // One run of the program, no level option, on the shared data directory.
+    int Run(const std::string& name, const std::string& script) {
+        std::ofstream(dir / (name + ".script")) << script;
+        return RunProgram(
+            {SB_BIN_DIR "/sketchbloom", "--headless", "--size", "216x384", "--data-dir", P("data"),
+             "--config", P("settings.json"), "--script", P(name + ".script")},
+            dir / (name + ".log"));
+    }
+    static std::string Tap(eng::Vector2 p) {
+        return "tap " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    }
+
+    fs::path dir;
+};
+
+TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
+    sbtest::ServerProcess server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    const Layout layout = MeasureLayout(dir / "layout");
+    ASSERT_FALSE(layout.canvas.empty());
+    std::ofstream(dir / "settings.json") << Json{
+        {"baseUrls",
+         {{"LIVE", server.baseUrl()}, {"DEV", server.baseUrl()}, {"PRE_LIVE", server.baseUrl()}}},
+        {"internetProbeUrl",
+         server.baseUrl() + "/api/health"}}.dump();
+
+    // 1. A new user: login, the first-run level; its back arrow leads to the home screen.
+    ASSERT_EQ(
+        Run("first", "wait 6\ndump " + P("tutorial.json") + "\n" + Tap(layout.back) +
+                         "wait 3\ndump " + P("home.json") + "\nscreenshot " + P("home.png") + "\n"),
+        0)
+        << ReadText(dir / "first.log");
+    const Json tutorial = Dump("tutorial.json"), home = Dump("home.json");
+    ASSERT_TRUE(tutorial.is_object() && home.is_object());
+    EXPECT_EQ(tutorial["flow"]["gameState"], "ScreenInGame2") << "a first run opens its level";
+    EXPECT_EQ(tutorial["flow"]["level"], 0);
+    EXPECT_EQ(home["flow"]["gameState"], "ScreenHome2");
+    EXPECT_TRUE(home["home"]["shown"].get<bool>());
+    EXPECT_EQ(home["home"]["tab"], "home");
+    ASSERT_GT(home["home"]["levels"].size(), 3u) << "the catalogue is on the home screen";
+    EXPECT_EQ(home["home"]["selectedCategory"], 0);
+
+    // 2. A category, Try on its first card, three strokes, finish, home, Recent.
+    const Box chip = RectOf(home, {"ScreenHome2", "Category animals"});
+    ASSERT_FALSE(chip.empty()) << "the category bar shows the backend's categories";
+    const Box tryButton = RectOf(home, {"ScreenHome2", "Cell 0", "BtnTry"});
+    const Box recentTab = RectOf(home, {"ScreenHome2", "BtnRecent"});
+    ASSERT_FALSE(tryButton.empty());
+    ASSERT_FALSE(recentTab.empty());
+    std::string play = "wait 6\n" + Tap(chip.Center()) + "wait 3\ndump " + P("category.json") +
+                       "\n" + Tap(tryButton.Center()) + "wait 4\ndump " + P("level.json") + "\n";
+    const std::vector<std::array<float, 4>> strokes = {
+        {0.15f, 0.2f, 0.85f, 0.3f}, {0.2f, 0.75f, 0.8f, 0.55f}, {0.5f, 0.1f, 0.52f, 0.9f}};
+    for (const auto& s : strokes) {
+        auto a = layout.canvas.At(s[0], s[1]), b = layout.canvas.At(s[2], s[3]);
+        play += "drag " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+                std::to_string(b.x) + " " + std::to_string(b.y) + " 0.4\nwait 0.5\n";
+    }
+    play += "wait 2\n" + Tap(layout.finish) + "wait 4\ndump " + P("result.json") + "\n" +
+            Tap(layout.resultHome) + "wait 2\n" + Tap(recentTab.Center()) + "wait 2\ndump " +
+            P("recent.json") + "\nscreenshot " + P("recent.png") + "\n";
+    ASSERT_EQ(Run("play", play), 0) << ReadText(dir / "play.log");
+    const Json category = Dump("category.json"), level = Dump("level.json"),
+               result = Dump("result.json"), recent = Dump("recent.json");
+    ASSERT_TRUE(category.is_object() && level.is_object() && result.is_object() &&
+                recent.is_object());
+    EXPECT_EQ(category["home"]["category"], "animals");
+    ASSERT_GT(category["home"]["levels"].size(), 0u);
+    EXPECT_NE(category["home"]["levels"], home["home"]["levels"]) << "the category's own list";
+    const auto& codes = category["home"]["categories"];
+    const auto animals = std::find(codes.begin(), codes.end(), "animals");
+    ASSERT_NE(animals, codes.end());
+    EXPECT_EQ(category["home"]["selectedCategory"], animals - codes.begin())
+        << "the tapped chip is the selected one";
+    const int tried = category["home"]["levels"][0].get<int>();
+    const std::string prompt = TextOf(category, {"ScreenHome2", "Cell 0", "TxtPrompt"});
+    EXPECT_EQ(level["flow"]["gameState"], "ScreenInGame2");
+    EXPECT_EQ(level["flow"]["level"], tried) << "Try opens the card's level";
+    EXPECT_EQ(level["flow"]["prompt"], prompt);
+    EXPECT_EQ(result["flow"]["gameState"], "ScreenResult");
+    EXPECT_EQ(result["flow"]["recentCount"], 1);
+    EXPECT_EQ(recent["home"]["tab"], "recent");
+    ASSERT_EQ(recent["home"]["levels"].size(), 1u) << "the finished drawing is listed";
+    EXPECT_EQ(recent["home"]["levels"][0], tried);
+
+    // 3. Recent again in a new run (the list is kept), View, re-draw.
+    const Box view = RectOf(recent, {"ScreenHome2", "Cell 0", "BtnView"});
+    ASSERT_FALSE(view.empty()) << "a Recent card offers View";
+    EXPECT_TRUE(RectOf(recent, {"ScreenHome2", "Cell 0", "BtnTry"}).empty());
+    EXPECT_TRUE(RectOf(recent, {"ScreenHome2", "NoRecent"}).empty());
+    ASSERT_EQ(
+        Run("view", "wait 6\n" + Tap(recentTab.Center()) + "wait 1\n" + Tap(view.Center()) +
+                        "wait 1\ndump " + P("redraw.json") + "\nscreenshot " + P("redraw.png") +
+                        "\n" + Tap(layout.reDraw) + "wait 3\ndump " + P("again.json") + "\n"),
+        0)
+        << ReadText(dir / "view.log");
+    const Json redraw = Dump("redraw.json"), again = Dump("again.json");
+    ASSERT_TRUE(redraw.is_object() && again.is_object());
+    EXPECT_EQ(redraw["flow"]["gameState"], "ScreenReDraw");
+    EXPECT_FALSE(RectOf(redraw, {"ScreenReDraw", "Picture"}).empty());
+    EXPECT_TRUE(RectOf(redraw, {"ScreenReDraw", "EmptyPicture"}).empty())
+        << "the re-draw screen shows the picture that was drawn";
+    EXPECT_EQ(again["flow"]["gameState"], "ScreenInGame2");
+    EXPECT_EQ(again["flow"]["level"], tried) << "re-draw opens the same level again";
+    EXPECT_EQ(again["flow"]["prompt"], prompt);
+}
+
+}  // namespace
