@@ -1,5 +1,7 @@
 #include "app/home/HomeLayout.h"
 
+#include "app/home/PromptLayout.h"
+
 #include <memory>
 #include <string>
 
@@ -262,10 +264,28 @@ void CategoryBar(eng::GameObject& o, ScreenHome& screen) {
 void CommonParts(eng::GameObject& o, ScreenHome& screen) {
     auto& slot = eng::AddUIObjectAt(o, ScreenHome::PROMPT_SLOT, 0, kContentTop, 1080, 0);
     screen.promptSlot = &slot;
+    // Inset like the cards below it, with their gap under it.
+    auto& card = eng::AddUIObject(slot.gameObject(), "PromptCard");
+    card.StretchToParent(48, 8, 48, 16);
+    BuildEnterPromptHome(card);
     CategoryBar(o, screen);
     screen.heartTemplate = Heart;
     screen.contentTop = kContentTop;
     screen.categoryBarHeight = kCategoryBar;
+    screen.SetPromptSlotHeight(kPromptHomeHeight);
+}
+
+// The prompt box goes at the top of the Home grid's content, so it scrolls with the cards; the
+// list's top padding (ScreenHome::LayoutContent) keeps the first card below it.
+void MountPromptSlot(ScreenHome& screen) {
+    eng::RectTransform* slot = screen.promptSlot.Get();
+    eng::ListView* list = screen.scroll.Get();
+    eng::ScrollView* view = list ? list->scrollView() : nullptr;
+    if (!slot || !view || !view->content()) return;
+    slot->gameObject().SetParent(&view->content()->gameObject());
+    slot->SetAnchors({0, 1}, {0, 1});
+    slot->SetPivot({0, 1});
+    slot->SetAnchoredPosition({0, 0});
 }
 
 eng::ListView& Grid(eng::RectTransform& group, const std::string& name, eng::UITemplate row,
@@ -427,6 +447,7 @@ ScreenHome2& BuildScreenHome2(eng::GameObject& parent) {
     CollectionScollerControl* control = nullptr;
     screen.scroll = &Grid(group, "LevelList", BuildCardRow, false, &control);
     screen.controlCollection = control;
+    MountPromptSlot(screen);
 
     eng::Button* browse = nullptr;
     screen.noHome =
@@ -472,6 +493,7 @@ ScreenHome& BuildScreenHome(eng::GameObject& parent) {
     CollectionScollerControl* control = nullptr;
     screen.scroll = &Grid(homeGroup, "LevelList", BuildTileRow, false, &control);
     screen.controlCollection = control;
+    MountPromptSlot(screen);
 
     auto& recentGroup = eng::AddUIObject(o, "ScrollRecent");
     recentGroup.StretchToParent(0, 0, 0, kContentTop);

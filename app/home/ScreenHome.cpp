@@ -223,15 +223,22 @@ void ScreenHome::SetPromptSlotHeight(float height) {
 void ScreenHome::LayoutContent() {
     const bool home = Game()->currentTab == HomeTab::Home;
     float y = contentTop;
-    if (auto* slot = promptSlot.Get()) {
-        slot->SetAnchoredPosition({slot->anchoredPosition().x, -y});
-        if (home && slot->gameObject().activeSelf()) y += m_PromptSlotHeight;
-    }
     if (eng::GameObject* bar = categoryGroup.Get()) {
         if (auto* rt = eng::GetRect(*bar)) rt->SetAnchoredPosition({rt->anchoredPosition().x, -y});
         if (home && bar->activeSelf()) y += categoryBarHeight;
     }
     if (auto* group = scrollGroup.Get()) group->StretchToParent(0, 0, 0, y);
+    // The prompt box leads the Home feed: it sits above the first card, inside the list's
+    // content, and scrolls away with the cards.
+    eng::RectTransform* slot = promptSlot.Get();
+    const bool slotShown = home && slot && slot->gameObject().activeSelf();
+    if (auto* list = scroll.Get()) {
+        const float top = slotShown ? m_PromptSlotHeight : 0;
+        if (list->paddingTop() != top) {
+            list->SetPadding(top, list->paddingBottom());
+            list->ReloadData();
+        }
+    }
 }
 
 void ScreenHome::SetChoose() {
@@ -274,7 +281,8 @@ void ScreenHome::ReloadScroll() {
     SetActive(noRecent.Get(), false);
     auto* grid = controlCollection.Get();
     eng::ListView* list = scroll.Get();
-    const float top = list ? list->GetScrollPositionForDataIndex(0) : 0;
+    // The very top, with the prompt box that leads the feed above the first row.
+    const float top = 0;
     const LevelList levels = HomeList();
     if (grid) grid->LoadLargeData(levels);
     SetActive(noHome.Get(), grid && grid->data.empty());

@@ -79,7 +79,8 @@ void ScreenHome2::ReloadScroll() {
     SetActive(noSaved.Get(), false);
     SetActive(noRecent.Get(), false);
     SetActive(noHome.Get(), false);
-    const float top = list ? list->GetScrollPositionForDataIndex(0) : 0;
+    // The very top, with the prompt box that leads the Home feed above the first row.
+    const float top = 0;
     auto* grid = controlCollection.Get();
     switch (Game()->currentTab) {
         case HomeTab::Home: {

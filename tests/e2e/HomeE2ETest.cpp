@@ -213,12 +213,18 @@ TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
     // 2. A category, Try on its first card, three strokes, finish, home, Recent.
     const Box chip = RectOf(home, {"ScreenHome2", "Category animals"});
     ASSERT_FALSE(chip.empty()) << "the category bar shows the backend's categories";
-    const Box tryButton = RectOf(home, {"ScreenHome2", "Cell 0", "BtnTry"});
     const Box recentTab = RectOf(home, {"ScreenHome2", "BtnRecent"});
-    ASSERT_FALSE(tryButton.empty());
     ASSERT_FALSE(recentTab.empty());
-    std::string play = "wait 6\n" + Tap(chip.Center()) + "wait 3\ndump " + P("category.json") +
-                       "\n" + Tap(tryButton.Center()) + "wait 4\ndump " + P("level.json") + "\n";
+    // The prompt box leads the feed: scroll the first card's Try button into view. Runs are
+    // frame-exact, so the same steps put it at the same place in the next run.
+    const std::string browse = "wait 6\n" + Tap(chip.Center()) +
+                               "wait 3\ndrag 540 1500 540 900 1\nwait 3\ndump " +
+                               P("category.json") + "\n";
+    ASSERT_EQ(Run("browse", browse), 0) << ReadText(dir / "browse.log");
+    const Box tryButton = RectOf(Dump("category.json"), {"ScreenHome2", "Cell 0", "BtnTry"});
+    ASSERT_FALSE(tryButton.empty());
+    ASSERT_LT(tryButton.Center().y, recentTab.y) << "Try is above the tab bar";
+    std::string play = browse + Tap(tryButton.Center()) + "wait 4\ndump " + P("level.json") + "\n";
     const std::vector<std::array<float, 4>> strokes = {
         {0.15f, 0.2f, 0.85f, 0.3f}, {0.2f, 0.75f, 0.8f, 0.55f}, {0.5f, 0.1f, 0.52f, 0.9f}};
     for (const auto& s : strokes) {

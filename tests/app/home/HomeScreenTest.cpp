@@ -275,20 +275,29 @@ TEST_F(HomeTest, LongTextsFitTheirBoxes) {
     }
 }
 
-TEST_F(HomeTest, ThePromptSlotPushesTheBarAndTheListDown) {
-    Catalogue(2);
+TEST_F(HomeTest, ThePromptBoxLeadsTheHomeFeedAndScrollsAwayWithIt) {
+    Catalogue(4);
     Categories({{"all", "All"}});
+    home().SetPromptSlotHeight(300);
     OpenHome();
     auto* slot = home().promptSlot.Get();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->gameObject().name(), Qor::ScreenHome::PROMPT_SLOT);
-    const float barTop = eng::GetRect(*home().categoryGroup.Get())->ScreenRect().y;
-    const float listTop = home().scrollGroup->ScreenRect().y;
-    home().SetPromptSlotHeight(300);
     scene.ui->canvas->RebuildLayout();
-    EXPECT_NEAR(eng::GetRect(*home().categoryGroup.Get())->ScreenRect().y, barTop + 300, 0.5f);
-    EXPECT_NEAR(home().scrollGroup->ScreenRect().y, listTop + 300, 0.5f);
+    const float listTop = home().scrollGroup->ScreenRect().y;
+    EXPECT_NEAR(slot->ScreenRect().y, listTop, 0.5f) << "first in the feed";
     EXPECT_NEAR(slot->ScreenRect().height, 300, 0.5f);
+    ASSERT_NE(list().GetRowView(0), nullptr);
+    EXPECT_NEAR(list().GetRowView(0)->ScreenRect().y, listTop + 300, 0.5f) << "the cards follow";
+
+    list().SetScrollPosition(120);
+    Frames(2);
+    scene.ui->canvas->RebuildLayout();
+    EXPECT_NEAR(slot->ScreenRect().y, listTop - 120, 0.5f) << "it scrolls with the cards";
+
+    TapTab(home().btnRecent.Get());
+    EXPECT_FALSE(Shown(&slot->gameObject())) << "the box is the Home tab's";
+    EXPECT_EQ(list().paddingTop(), 0);
 }
 
 }  // namespace

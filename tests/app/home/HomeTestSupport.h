@@ -27,6 +27,9 @@ protected:
     void SetUp() override {
         Prepare();
         Launch();  // the start step replaces Game: fill the catalogue after it
+        // These tests tap the cards: without the prompt box that leads the feed, the first card
+        // and its buttons are on screen (the box's own tests show it).
+        home().SetPromptSlotHeight(0);
     }
 
     // A catalogue record; its picture at `url` (none when empty).
