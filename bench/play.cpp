@@ -48,6 +48,7 @@
 #include "app/ui/UIGroup.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/Base64.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/JpegEncoder.h"
@@ -230,15 +231,37 @@ const Qor::GenImageResponse& Answer() {
     return answer;
 }
 
-// The answer arriving to the picture on screen: Base64, JPEG decode, texture, upload.
+// Where the live picture is shown on the 540 x 960 output: 180 x 180 pixels.
+constexpr int kShownSize = 180;
+
+// The answer arriving to the picture on screen as the in-game screen does it for a live frame:
+// Base64, JPEG decoded straight to the smallest scale that covers the shown size, texture,
+// upload and draw.
 void LiveRender_AnswerToScreen(benchmark::State& state) {
     auto& rig = Rig();
     if (!rig.device) return state.SkipWithError("no headless output");
     const auto& answer = Answer();
+    int width = 0;
     for (auto _ : state) {
         auto bytes = eng::DecodeDataUrlPayload(*answer.FirstImage()->url);
-        auto texture = eng::DecodeImage(*bytes).ToTexture();
-        rig.device->Draw(*texture, eng::DrawQuad{.dest = {0, 0, 180, 180}});
+        auto texture = eng::DecodeImageToCover(*bytes, kShownSize, kShownSize).ToTexture();
+        rig.device->Draw(*texture, eng::DrawQuad{.dest = {0, 0, kShownSize, kShownSize}});
+        width = texture->width();
+        texture->Destroy();
+    }
+    state.counters["decoded_px"] = width;
+}
+
+// The baseline: the same at full size, with the plain Base64 loop (the path before both).
+void LiveRender_AnswerToScreenFullSize(benchmark::State& state) {
+    auto& rig = Rig();
+    if (!rig.device) return state.SkipWithError("no headless output");
+    const auto& answer = Answer();
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes;
+        eng::Base64DecodeAppendPortable(eng::DataUrlPayload(*answer.FirstImage()->url), bytes);
+        auto texture = eng::DecodeImage(bytes).ToTexture();
+        rig.device->Draw(*texture, eng::DrawQuad{.dest = {0, 0, kShownSize, kShownSize}});
         texture->Destroy();
     }
 }
@@ -256,6 +279,7 @@ void LiveRender_AnswerJson(benchmark::State& state) {
 
 BENCHMARK(LiveRender_CaptureToRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiveRender_AnswerToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LiveRender_AnswerToScreenFullSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiveRender_AnswerJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- frame time while drawing with live rendering ------------------------------------------
