@@ -143,10 +143,75 @@ size_t NestingDepth(std::string_view text, size_t stopAt) {
     return deepest;
 }
 
+// True when s is long and would be written exactly as it is (no escapes).
+bool IsLongPlain(const std::string& s) {
+    return s.size() >= kLiftBytes && PlainRun(s.data(), s.data() + s.size()) == s.size();
+}
+
+// A copy of the tree with every long plain string replaced by "\0<n>", pointing at the n-th
+// original in lifted. Sets *nul when any other string or key holds a NUL (placeholders could
+// then be mistaken).
+json::Value Skeleton(const json::Value& node, std::vector<const std::string*>& lifted, bool* nul) {
+    if (node.is_string()) {
+        const auto& s = node.get_ref<const std::string&>();
+        if (IsLongPlain(s)) {
+            lifted.push_back(&s);
+            return std::string(1, '\0') + std::to_string(lifted.size() - 1);
+        }
+        if (s.find('\0') != std::string::npos) *nul = true;
+        return node;
+    }
+    if (node.is_object()) {
+        json::Value out = json::Value::object();
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            if (it.key().find('\0') != std::string::npos) *nul = true;
+            out[it.key()] = Skeleton(it.value(), lifted, nul);
+        }
+        return out;
+    }
+    if (node.is_array()) {
+        json::Value out = json::Value::array();
+        for (const auto& child : node) out.push_back(Skeleton(child, lifted, nul));
+        return out;
+    }
+    return node;
+}
+
+std::string DumpTree(const json::Value& tree) {
+    return tree.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
 }  // namespace
 
+// Long plain strings (a sketch's Base64) are spliced into the text as they are instead of
+// being walked byte by byte by the general writer; the text is the same either way.
 std::string JsonService::Dump(const json::Value& tree) const {
-    return tree.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    std::vector<const std::string*> lifted;
+    bool nul = false;
+    const json::Value skeleton = Skeleton(tree, lifted, &nul);
+    if (lifted.empty() || nul) return DumpTree(tree);
+    const std::string text = DumpTree(skeleton);
+    size_t total = text.size();
+    for (const std::string* s : lifted) total += s->size();
+    std::string out;
+    out.reserve(total);
+    constexpr std::string_view kMark = "\"\\u0000";
+    size_t from = 0;
+    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, from)) {
+        size_t index = 0;
+        const char* digits = text.data() + at + kMark.size();
+        auto [end, ec] = std::from_chars(digits, text.data() + text.size(), index);
+        if (ec != std::errc() || end >= text.data() + text.size() || *end != '"' ||
+            index >= lifted.size())
+            return DumpTree(tree);  // not ours after all
+        out.append(text, from, at - from);
+        out += '"';
+        out += *lifted[index];
+        out += '"';
+        from = static_cast<size_t>(end - text.data()) + 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
 }
 
 std::optional<json::Value> JsonService::Parse(std::string_view text, std::string* error) const {

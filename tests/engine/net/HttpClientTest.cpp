@@ -2,13 +2,13 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <string>
-#include <vector>
-#include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/net/HttpClient.h"
 
@@ -100,9 +100,9 @@ TEST(HttpClientTest, SendWritesTheRequestAtOnceAndOffersGzipNotBrotli) {
     client.Send({.url = server.Url("/encoding")}, [&](HttpResponse r) { got = std::move(r); });
     {
         std::unique_lock lock(server.mutex);
-        ASSERT_TRUE(server.arrived.wait_for(lock, std::chrono::seconds(10),
-                                            [&] { return server.encodings.size() == 2; }))
-            << "the request waited for a Poll";
+        ASSERT_TRUE(server.arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+            return server.encodings.size() == 2;
+        })) << "the request waited for a Poll";
         for (const std::string& offered : server.encodings) {
             EXPECT_NE(offered.find("gzip"), std::string::npos) << offered;
             EXPECT_EQ(offered.find("br"), std::string::npos) << offered;
