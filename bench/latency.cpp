@@ -384,7 +384,8 @@ void Run(benchmark::State& state, bool noDelay) {
             samples.push_back(x);
         }
     }
-    g_samples[noDelay ? "nodelay" : "nagle"] = samples;
+    auto& all = g_samples[noDelay ? "nodelay" : "nagle"];  // every repetition's pictures
+    all.insert(all.end(), samples.begin(), samples.end());
     state.counters["pictures"] = static_cast<double>(samples.size());
 }
 
