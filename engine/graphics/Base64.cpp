@@ -144,7 +144,8 @@ __attribute__((target("avx2"))) size_t DecodeAvx2(const unsigned char* s, size_t
 }
 
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    // Initialised here too, so a call from another file's static constructors sees the processor.
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
 #endif
