@@ -186,7 +186,7 @@ private:
 };
 
 struct Sample {
-    double cadence, capture, send, server, generator, decode, show, period;
+    double cadence, capture, send, server, generator, decode, show, period, hop, step;
     int decodeFrames;
     double Added() const { return capture + send + server + decode + show; }
 };
@@ -379,6 +379,8 @@ void Run(benchmark::State& state, bool noDelay) {
             const auto answered = rig.lastAnswerFrameStart;
             x.server = Ms(s.handed, answered) - x.generator;
             x.decode = Ms(answered, t.stepped);
+            x.hop = Ms(answered, t.start);
+            x.step = Ms(t.start, t.stepped);
             x.show = Ms(t.stepped, t.presented);
             x.period = Ms(frameStart[index - first - 1], t.start);
             samples.push_back(x);
@@ -428,6 +430,10 @@ void PrintSummary() {
     row("server and transport, less the generator", [](const Sample& s) { return s.server; });
     row("  (the generator, not counted)", [](const Sample& s) { return s.generator; });
     row("decode: answer polled in -> picture set", [](const Sample& s) { return s.decode; });
+    row("  of which waiting for the frame that goes on with it",
+        [](const Sample& s) { return s.hop; });
+    row("  of which that frame's step (input, behaviours, decode)",
+        [](const Sample& s) { return s.step; });
     row("  (in frames after the one that polled it in)",
         [](const Sample& s) { return static_cast<double>(s.decodeFrames); });
     row("show: render and present", [](const Sample& s) { return s.show; });
