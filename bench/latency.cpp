@@ -229,7 +229,6 @@ struct LatencyRig {
         if (fonts && device) renderer = std::make_unique<eng::UIRenderer>(*device, fonts.get());
 
         app = std::make_unique<eng::Application>(std::make_unique<eng::RealClock>());
-        app->SetTargetFrameRate(0);  // paced here, with the render outside the step
         app->SetPlatform(&input);
         app->scene().Load([this](eng::Scene& s) {
             s.CreateObject("Bus").AddComponent<Qor::EventController>();
@@ -247,6 +246,9 @@ struct LatencyRig {
             Qor::BuildPlayObjects(s.CreateObject("Play"));
         });
         app->Step();
+        // Paced here instead, with the render inside the frame as the platform's would be (the
+        // event bus asks for 60 frames a second when it wakes).
+        app->SetTargetFrameRate(0);
         inGame->SetRenderSource(source);
         bool done = false;
         network->Login().Then([&] { done = true; }, [&](const eng::Rejection&) { done = true; });
