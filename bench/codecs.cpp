@@ -2,6 +2,8 @@
 //  - capture of a 512 x 512 canvas (white, ~30 anti-aliased coloured strokes) as a PNG data URL
 //    (pack RGB + PNG + Base64 + prefix): ours on one thread and on the job pool, against libpng
 //    at its defaults (zlib level 6, adaptive filters) with a plain one-character-at-a-time Base64;
+//  - Base64 decoding and encoding of a 160 kB picture: 32 characters a step (AVX2) against the
+//    plain loop;
 //  - JPEG (quality 90) and PNG (a sketch and a photo-like picture) decoding of 512 x 512 into
 //  RGBA8,
 //    the PNGs by our decoder and by libspng alone.
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/graphics/Base64.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/JpegEncoder.h"
@@ -176,9 +179,57 @@ void Decode_Png512PhotoLibspng(benchmark::State& state) {
     DecodeBytes(state, PhotoPng(), eng::DecodePngGeneral);
 }
 
+// A generation answer's picture: 120 kB of JPEG, 160 kB of Base64.
+const std::string& AnswerBase64() {
+    static const std::string text = [] {
+        std::vector<uint8_t> bytes(120 * 1024);
+        uint32_t x = 1;
+        for (auto& b : bytes) b = static_cast<uint8_t>((x = x * 1664525 + 1013904223) >> 24);
+        return eng::Base64Encode(bytes);
+    }();
+    return text;
+}
+void Base64Decode160k(benchmark::State& state,
+                      bool (*decode)(std::string_view, std::vector<uint8_t>&)) {
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        if (!decode(AnswerBase64(), out)) state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * AnswerBase64().size()));
+}
+void Base64_Decode160k(benchmark::State& state) {
+    Base64Decode160k(state, eng::Base64DecodeAppend);
+}
+void Base64_Decode160kPortable(benchmark::State& state) {
+    Base64Decode160k(state, eng::Base64DecodeAppendPortable);
+}
+void Base64Encode120k(benchmark::State& state,
+                      void (*encode)(std::span<const uint8_t>, std::string&)) {
+    const std::vector<uint8_t> bytes = *eng::Base64Decode(AnswerBase64());
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        encode(bytes, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+void Base64_Encode120k(benchmark::State& state) {
+    Base64Encode120k(state, eng::Base64EncodeAppend);
+}
+void Base64_Encode120kPortable(benchmark::State& state) {
+    Base64Encode120k(state, eng::Base64EncodeAppendPortable);
+}
+
 BENCHMARK(Capture_LibpngDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursJobPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Base64_Decode160k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Base64_Decode160kPortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Base64_Encode120k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Base64_Encode120kPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Decode_Jpeg512Q90)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode_Png512Sketch)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode_Png512SketchLibspng)->Unit(benchmark::kMillisecond);
@@ -219,7 +270,7 @@ void PrintSummary(const SummaryReporter& r) {
     if (base > 0 && one > 0)
         std::printf(
             "  ours, one thread              : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target >= "
-            "4x), size %.3fx (target <= 1.1x)\n",
+            "5x), size %.3fx (target <= 1.1x)\n",
             one, g_pngSizes["serial"], base / one,
             double(g_pngSizes["serial"]) / g_pngSizes["libpng"]);
     if (base > 0 && pool > 0)
@@ -228,6 +279,18 @@ void PrintSummary(const SummaryReporter& r) {
             ">= 8x on 4+ cores; %u here), size %.3fx\n",
             eng::JobPool::Shared().workerCount(), pool, g_pngSizes["pool"], base / pool, cores,
             double(g_pngSizes["pool"]) / g_pngSizes["libpng"]);
+    auto base64 = [&](const char* what, const char* fast, const char* plain, double kB) {
+        const double f = get(fast), p = get(plain);  // microseconds
+        if (f > 0 && p > 0)
+            std::printf("  Base64 %s : %7.1f us (%5.2f GB/s), plain loop %7.1f us: %5.2fx\n", what,
+                        f, kB * 1024 / f / 1000, p, p / f);
+    };
+    if (get("Base64_Decode160k") > 0 || get("Base64_Encode120k") > 0)
+        std::printf("Base64 of a generated picture (medians)\n");
+    base64("decode, 160 kB", "Base64_Decode160k", "Base64_Decode160kPortable",
+           AnswerBase64().size() / 1024.0);
+    base64("encode, 120 kB", "Base64_Encode120k", "Base64_Encode120kPortable",
+           AnswerBase64().size() * 3 / 4 / 1024.0);
     const double jpeg = get("Decode_Jpeg512Q90"), sketch = get("Decode_Png512Sketch"),
                  photo = get("Decode_Png512Photo");
     if (jpeg > 0 || sketch > 0 || photo > 0 || get("Decode_Png512SketchLibspng") > 0 ||

@@ -1,6 +1,7 @@
 #include "app/play/ScreenInGame2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -407,7 +408,10 @@ eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(RenderOption
         eng::Log::Warning("ScreenInGame2: the generated picture is not valid Base64");
         co_return nullptr;
     }
-    auto decoded = eng::DecodeImage(*bytes);
+    // A live frame is only ever shown in previewImg: it decodes at the size shown there. The
+    // full bytes still go to the recap, and a complete picture (result, preview screen, store)
+    // decodes at full size.
+    auto decoded = isCompleted ? eng::DecodeImage(*bytes) : DecodeLiveFrame(*bytes);
     if (!decoded) {
         eng::Log::Warning("ScreenInGame2: the generated picture does not decode: " + decoded.error);
         co_return nullptr;
@@ -418,6 +422,13 @@ eng::Task<ScreenInGame2::TextureRef> ScreenInGame2::GeneratePicture(RenderOption
         if (auto* recap = LiveRecapController::Instance) recap->AddFrame(std::move(*bytes));
     *id = answer->data->id;
     co_return std::move(decoded).ToTexture();
+}
+
+eng::DecodedImage ScreenInGame2::DecodeLiveFrame(std::span<const uint8_t> bytes) const {
+    eng::RectTransform* rt = previewImg ? previewImg->rectTransform() : nullptr;
+    const eng::Rect shown = rt ? rt->ScreenRect() : eng::Rect{};
+    return eng::DecodeImageToCover(bytes, static_cast<int>(std::ceil(shown.width)),
+                                   static_cast<int>(std::ceil(shown.height)));
 }
 
 void ScreenInGame2::ApplyPicture(TextureRef picture, bool isPreview, int id) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "app/ui/ScreenUI.h"
 #include "engine/async/Promise.h"
 #include "engine/async/Task.h"
+#include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/Texture.h"
 
 namespace eng {
@@ -147,6 +149,8 @@ private:
     eng::Task<TextureRef> LoadPreviewPicture();
     eng::Task<TextureRef> GeneratePicture(RenderOptions options, int* id);
     void ApplyPicture(TextureRef picture, bool isPreview, int id);
+    // A live picture at the smallest decoder scale that still covers previewImg on screen.
+    eng::DecodedImage DecodeLiveFrame(std::span<const uint8_t> bytes) const;
     static void NotifyRenderFailed();
     static void ShowLoading();
     TextureRef TutorialBackground();

@@ -37,4 +37,9 @@ bool Base64DecodeAppend(std::string_view text, std::vector<uint8_t>& out);
 // the text cannot be valid Base64 by its length or padding alone.
 std::optional<size_t> Base64DecodedLength(std::string_view text);
 
+// Where the processor has AVX2 the calls above take 32 characters a step; these never do, for
+// comparisons in tests and benchmarks. Same results, byte for byte.
+void Base64EncodeAppendPortable(std::span<const uint8_t> bytes, std::string& out);
+bool Base64DecodeAppendPortable(std::string_view text, std::vector<uint8_t>& out);
+
 }  // namespace eng

@@ -174,8 +174,32 @@ DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes, PixelFormat format
     return DecodeWithSpng(bytes, format, limits);
 }
 
-DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format,
-                        const DecodeLimits& limits) {
+namespace {
+
+// The scaled size of a dimension, rounded up as the decoder does.
+int Scaled(int size, const tjscalingfactor& f) {
+    return TJSCALED(size, f);
+}
+
+// The smallest factor of at most 1 whose output still covers the wanted size; 1 when none does.
+tjscalingfactor CoverScale(int width, int height, int coverWidth, int coverHeight) {
+    tjscalingfactor best{1, 1};
+    if (coverWidth <= 0 || coverHeight <= 0 || (coverWidth >= width && coverHeight >= height))
+        return best;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor& f = factors[i];
+        if (f.num > f.denom) continue;
+        if (Scaled(width, f) < coverWidth || Scaled(height, f) < coverHeight) continue;
+        if (static_cast<long long>(f.num) * best.denom < static_cast<long long>(best.num) * f.denom)
+            best = f;
+    }
+    return best;
+}
+
+DecodedImage DecodeJpegScaled(std::span<const uint8_t> bytes, PixelFormat format,
+                              const DecodeLimits& limits, int coverWidth, int coverHeight) {
     if (bytes.empty()) return Failure("no picture data (0 bytes)");
     auto& handle = ThreadJpegDecompressor();
     if (!handle) handle.reset(tjInitDecompress());
@@ -194,21 +218,37 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format,
         return fail("header is invalid");
     if (std::string size = CheckSize("JPEG", width, height, limits); !size.empty())
         return Failure(size);
+    const tjscalingfactor scale = CoverScale(width, height, coverWidth, coverHeight);
+    const int outWidth = Scaled(width, scale), outHeight = Scaled(height, scale);
 
     DecodedImage image;
-    if (!Allocate(image.pixels, static_cast<size_t>(width) * height * BytesPerPixel(format)))
+    if (!Allocate(image.pixels, static_cast<size_t>(outWidth) * outHeight * BytesPerPixel(format)))
         return Failure("JPEG of " + SizeText(width, height) + " does not fit in memory");
     const int pixelFormat = format == PixelFormat::RGBA8 ? TJPF_RGBA : TJPF_RGB;
     // Warnings (a truncated scan, a corrupt marker) are failures: a half-grey picture is not the
     // picture that was sent. The scan limit stops progressive files built to burn CPU.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
     if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
-                      image.pixels.data(), width, 0, height, pixelFormat, flags) != 0)
+                      image.pixels.data(), outWidth, 0, outHeight, pixelFormat, flags) != 0)
         return fail("data is corrupt");
-    image.width = width;
-    image.height = height;
+    image.width = outWidth;
+    image.height = outHeight;
     image.format = format;
     return image;
+}
+
+}  // namespace
+
+DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format,
+                        const DecodeLimits& limits) {
+    return DecodeJpegScaled(bytes, format, limits, 0, 0);
+}
+
+DecodedImage DecodeImageToCover(std::span<const uint8_t> bytes, int coverWidth, int coverHeight,
+                                PixelFormat format, const DecodeLimits& limits) {
+    if (SniffImageType(bytes) == ImageType::Jpeg)
+        return DecodeJpegScaled(bytes, format, limits, coverWidth, coverHeight);
+    return DecodeImage(bytes, format, limits);
 }
 
 }  // namespace eng

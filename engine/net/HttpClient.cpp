@@ -217,7 +217,10 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback done) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // gzip and deflate, not brotli: answers are mostly Base64 of JPEG, which brotli at a server's
+    // default quality spends tens of milliseconds on for hardly more than gzip saves.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);  // curl's default too; said so it stays
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -260,6 +263,10 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback done) {
 
     curl_multi_add_handle(impl_->multi, e);
     impl_->transfers.emplace(id, std::move(t));
+    // Start now (connect, or write the request on a kept-alive connection) rather than at the
+    // next frame's Poll: a frame less before the server sees it. Completions still come in Poll.
+    int running = 0;
+    curl_multi_perform(impl_->multi, &running);
     return id;
 }
 

@@ -238,4 +238,46 @@ TEST(JsonRead, WrittenTextReadsBackEqual) {
     EXPECT_EQ(kJson.ToJson(*back), text);
 }
 
+// Long plain strings (a picture's Base64) skip the parser's byte-by-byte walk; the tree, or the
+// refusal, is exactly what the parser gives for the text as it is.
+TEST(JsonRead, LongStringsGiveTheSameTreeAsAPlainParse) {
+    const std::string big(70000, 'Q'), big2 = std::string(5000, 'a') + "+/=";
+    const std::string cases[] = {
+        R"({"url":")" + big + R"(","width":512})",
+        R"({"data":{"images":[{"url":")" + big + R"("},{"url":")" + big2 + R"("}]}})",
+        R"([")" + big + R"(", ")" + big2 + R"(", 1, null])",
+        "\"" + big + "\"",
+        R"({")" + big + R"(" : 1, "b": ")" + big + R"("})",  // a long key stays in place
+        R"({"url": ")" + big + R"(" , "url": "short"})",     // duplicate keys
+        R"({"url": "short", "url": ")" + big + R"("})",
+        R"({"u":")" + big + R"(\n"})",              // escapes: left to the parser
+        R"({"u":")" + big + "\xc3\xa9" + R"("})",   // non-ASCII
+        R"({"u":"\u0000", "v":")" + big + R"("})",  // a NUL of its own
+        R"({"u":")" + big + "\x01" + R"("})",       // a raw control byte
+        R"({"u":")" + big + R"("})" + "x",          // trailing garbage
+        R"({"u":")" + big + R"(")",                 // unterminated object
+        R"({"u":")" + big,                          // unterminated string
+        R"({"u":)" + big + R"(})",                  // not a string at all
+        R"({"u":")" + big + R"(", "v": [1, 2,]})",  // invalid after it
+        R"({"u" ")" + big + R"("})",                // missing colon
+    };
+    for (const std::string& text : cases) {
+        const std::string what = text.substr(0, 16) + "..." + text.substr(text.size() - 16);
+        std::optional<Qor::json::Value> plain;
+        try {
+            plain = Qor::json::Value::parse(text);
+        } catch (const std::exception&) {
+        }
+        std::string why;
+        const auto fast = kJson.Parse(text, &why);
+        ASSERT_EQ(fast.has_value(), plain.has_value()) << what << ": " << why;
+        if (plain) {
+            EXPECT_EQ(*fast, *plain) << what;
+            EXPECT_EQ(fast->dump(), plain->dump()) << what << ": key order";
+        } else {
+            EXPECT_FALSE(why.empty()) << what;
+        }
+    }
+}
+
 }  // namespace

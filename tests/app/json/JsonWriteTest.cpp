@@ -177,4 +177,26 @@ TEST(JsonWrite, ANonConstRecordMaySettleLazyValuesWhileWritten) {
     EXPECT_EQ(kJson.ToJson(constant), R"({"_id":"made-1"})");
 }
 
+// Long plain strings (a sketch's Base64) are copied into the text whole; the text is byte for
+// byte what the general writer gives, whatever else the tree holds.
+TEST(JsonWrite, LongStringsGiveTheSameTextAsTheGeneralWriter) {
+    using Qor::json::Value;
+    const std::string big(60000, 'B'), big2 = "data:image/png;base64," + std::string(9000, '/');
+    const Value cases[] = {
+        Value{{"prompt", "a fox"}, {"image", big}, {"level", 3}, {"seed", 639337369080829697}},
+        Value::array({big, 1.5, nullptr, true, big2, Value{{"k", big}}}),
+        Value(big),
+        Value{{"image", big}, {"note", std::string("nul\0inside", 11)}},  // a NUL elsewhere
+        Value{{std::string("k\0", 2), big}},                              // a NUL in a key
+        Value{{"image", big + "\""}, {"b", big + "\\"}, {"c", big + "\x7f"}},
+        Value{{"image", big + "\x01"}, {"u", big + "\xc3\xa9"}, {"bad", big + "\xff"}},
+        Value{{"image", big}, {"text", "\\u00001"}},  // the placeholder's spelling, escaped
+    };
+    for (const Value& tree : cases) {
+        const std::string expected =
+            tree.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        EXPECT_EQ(kJson.Dump(tree), expected) << expected.substr(0, 40);
+    }
+}
+
 }  // namespace

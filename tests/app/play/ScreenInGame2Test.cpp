@@ -4,6 +4,7 @@
 
 #include "app/drawing/PopupChooseColor.h"
 #include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/JpegEncoder.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
@@ -70,6 +71,48 @@ TEST_F(InGameLevel, AnswersOutstandingAtTheLiftAreDroppedButStayRecapFrames) {
     EXPECT_EQ(game().imgId, 55);
     EXPECT_TRUE(inGame->isChangeImagePreview());
     EXPECT_EQ(recap->GetFrameCount(), 2);
+}
+
+// A live picture decodes at the decoder scale that covers previewImg (360 x 360 on this screen:
+// 6/8 of 512), close to the full picture resampled; the recap keeps the bytes as sent, and the
+// final picture decodes at full size, exactly as a plain decode.
+TEST_F(InGameLevel, LiveFramesDecodeAtTheShownSizeRecapAndFinalPictureKeepFullSize) {
+    auto gradient = eng::Texture::Create(512, 512, eng::PixelFormat::RGB24);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            gradient->SetPixel(x, y, eng::Color::FromBytes(uint8_t(x / 2), uint8_t(y / 2), 90));
+    const std::vector<uint8_t> jpeg = eng::EncodeJpeg(*gradient);
+    const eng::DecodedImage full = eng::DecodeImage(jpeg);
+    ASSERT_TRUE(full);
+
+    Stroke();
+    Seconds(0.6);
+    ASSERT_FALSE(source->requests.empty());
+    source->requests.back().resolver.Resolve(
+        std::optional(playtest::ScriptedSource::Answer(jpeg, 5)));
+    Frames(3);
+    const auto& shown = inGame->previewImg->texture();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 384);
+    EXPECT_EQ(shown->height(), 384);
+    for (int y = 0; y < 384; y += 17)
+        for (int x = 0; x < 384; x += 17) {
+            const eng::Color got = shown->GetPixel(x, y);
+            const int fx = (x * 512 + 256) / 384, fy = (y * 512 + 256) / 384;
+            const uint8_t* want = &full.pixels[(static_cast<size_t>(fy) * 512 + fx) * 4];
+            ASSERT_NEAR(got.R8(), want[0], 6) << x << "," << y;
+            ASSERT_NEAR(got.G8(), want[1], 6) << x << "," << y;
+        }
+    ASSERT_EQ(recap->GetFrameCount(), 1);
+    EXPECT_EQ(recap->RenderTimeline.back(), jpeg) << "the recap keeps the bytes as sent";
+
+    Tap(inGame->btnCompleted);
+    source->requests.back().resolver.Resolve(
+        std::optional(playtest::ScriptedSource::Answer(jpeg, 6)));
+    Frames(3);
+    ASSERT_TRUE(game().aiTexture);
+    EXPECT_EQ(game().aiTexture->width(), 512);
+    EXPECT_EQ(game().aiTexture->pixels(), full.pixels) << "the final picture at full size";
 }
 
 TEST_F(InGameLevel, UnchangedSketchSendsNothing) {

@@ -143,6 +143,43 @@ TEST(ApiRecords, GenImageResponse) {
     EXPECT_EQ(none->FirstImage(), nullptr);
 }
 
+// A generation answer carrying a full-size picture reads as the plain parse of the same text
+// would, whatever shape its picture field has: a data URL, missing, null, a number, an object.
+TEST(ApiRecords, GenImageResponseWithALargePictureReadsAsAPlainParse) {
+    const std::string url = "data:image/jpeg;base64," + std::string(160000, 'A');
+    const std::string head = R"({"statusCode":"200","messenger":"","data":{"id":4,"images":[{)";
+    const std::string cases[] = {
+        head + R"("url":")" + url + R"(","width":512,"height":512}]}})",
+        head + R"("width":512,"height":512,"note":")" + url + R"("}]}})",
+        head + R"("url":null,"width":512,"note":")" + url + R"("}]}})",
+        head + R"("url":12,"note":")" + url + R"("}]}})",
+        head + R"("url":{"u":")" + url + R"("}}]}})",
+        head + R"("url":")" + url + R"(","width":null}]}})",
+        head + R"("url":")" + url + R"(","width":512}]})",  // cut short
+    };
+    for (const std::string& text : cases) {
+        const std::string what = text.substr(head.size(), 30);
+        std::optional<GenImageResponse> plain;
+        try {
+            GenImageResponse r{};
+            json::Codec<GenImageResponse>::Read(json::Value::parse(text), r);
+            plain = std::move(r);
+        } catch (const std::exception&) {
+        }
+        const auto fast = kJson.FromJson<GenImageResponse>(text);
+        ASSERT_EQ(fast.has_value(), plain.has_value()) << what;
+        if (!plain) continue;
+        ASSERT_EQ(fast->FirstImage() != nullptr, plain->FirstImage() != nullptr) << what;
+        if (plain->FirstImage()) {
+            EXPECT_EQ(fast->FirstImage()->url, plain->FirstImage()->url) << what;
+        }
+        EXPECT_EQ(kJson.ToJson(*fast), kJson.ToJson(*plain)) << what;
+    }
+    auto first = kJson.FromJson<GenImageResponse>(cases[0]);
+    ASSERT_TRUE(first && first->FirstImage());
+    EXPECT_EQ(first->FirstImage()->url, url);
+}
+
 TEST(ApiRecords, GetImagePreviewResponse) {
     auto r = ReadExact<GetImagePreviewResponse>(
         R"({"statusCode":"200","messenger":null,"data":[{"id":1,"level":4,"imagePreview":"data:image/png;base64,AA=="},)"

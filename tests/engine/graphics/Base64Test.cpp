@@ -82,4 +82,55 @@ TEST(Base64, AppendsAfterExistingContent) {
     EXPECT_EQ(bytes, (std::vector<uint8_t>{9, 'f', 'o'}));
 }
 
+// The vector loops (32 characters a step where the processor has them) against the plain loop:
+// the same text for every length, across the step boundaries and the tail.
+TEST(Base64, VectorAndPortableEncodingAgree) {
+    std::mt19937 rng(5);
+    for (size_t n : {0, 1, 2, 3, 23, 24, 27, 28, 29, 47, 48, 52, 53, 100, 1000, 4099, 120001}) {
+        std::vector<uint8_t> data(n);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        std::string fast = "x", plain = "x";
+        eng::Base64EncodeAppend(data, fast);
+        eng::Base64EncodeAppendPortable(data, plain);
+        ASSERT_EQ(fast, plain) << "length " << n;
+    }
+}
+
+TEST(Base64, VectorAndPortableDecodingAgree) {
+    std::mt19937 rng(6);
+    for (size_t n = 0; n < 400; ++n) {
+        std::vector<uint8_t> data(n);
+        for (auto& b : data) b = static_cast<uint8_t>(rng());
+        const std::string text = eng::Base64Encode(data);
+        std::vector<uint8_t> fast = {7}, plain = {7};
+        ASSERT_TRUE(eng::Base64DecodeAppend(text, fast)) << "length " << n;
+        ASSERT_TRUE(eng::Base64DecodeAppendPortable(text, plain)) << "length " << n;
+        ASSERT_EQ(fast, plain) << "length " << n;
+        ASSERT_EQ(std::vector<uint8_t>(fast.begin() + 1, fast.end()), data) << "length " << n;
+    }
+}
+
+// Every byte value outside the alphabet, at every position of a text long enough for several
+// vector steps: both loops refuse it and leave the output alone.
+TEST(Base64, VectorAndPortableRefuseEveryBadCharacterAnywhere) {
+    std::vector<uint8_t> data(150);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
+    const std::string good = eng::Base64Encode(data);  // 200 characters, no padding
+    const std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int c = 0; c < 256; ++c) {
+        if (alphabet.find(static_cast<char>(c)) != std::string_view::npos) continue;
+        for (size_t at = 0; at < good.size(); ++at) {
+            if (c == '=' && at + 1 == good.size()) continue;  // a valid final pad
+            std::string text = good;
+            text[at] = static_cast<char>(c);
+            std::vector<uint8_t> fast = {1}, plain = {1};
+            ASSERT_FALSE(eng::Base64DecodeAppend(text, fast)) << "byte " << c << " at " << at;
+            ASSERT_FALSE(eng::Base64DecodeAppendPortable(text, plain))
+                << "byte " << c << " at " << at;
+            ASSERT_EQ(fast, std::vector<uint8_t>{1});
+        }
+    }
+}
+
 }  // namespace

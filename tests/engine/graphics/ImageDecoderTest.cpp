@@ -359,17 +359,85 @@ TEST(ImageDecoder, CorruptJpegsFailWithAReason) {
         std::vector<uint8_t> bytes = good;
         c.apply(bytes);
         for (PixelFormat format : {PixelFormat::RGBA8, PixelFormat::RGB24}) {
-            const auto image = eng::DecodeImage(bytes, format);
-            EXPECT_FALSE(image.ok()) << c.what;
-            EXPECT_TRUE(image.pixels.empty()) << c.what;
-            if (c.errorMentions) {
-                EXPECT_NE(image.error.find(c.errorMentions), std::string::npos)
-                    << c.what << ": " << image.error;
+            // The scaled decode of live pictures refuses the same files.
+            for (const auto& image :
+                 {eng::DecodeImage(bytes, format), eng::DecodeImageToCover(bytes, 8, 8, format)}) {
+                EXPECT_FALSE(image.ok()) << c.what;
+                EXPECT_TRUE(image.pixels.empty()) << c.what;
+                if (c.errorMentions) {
+                    EXPECT_NE(image.error.find(c.errorMentions), std::string::npos)
+                        << c.what << ": " << image.error;
+                }
             }
         }
     }
     // The decoder recovers after failures on the same thread.
     EXPECT_TRUE(eng::DecodeJpeg(good).ok());
+}
+
+// Decoding to cover a smaller size: the smallest n/8 scale whose output still covers it, pixels
+// close to the full picture resampled; a PNG, or a size the picture does not exceed, decodes in
+// full, exactly as DecodeImage.
+TEST(ImageDecoder, DecodesAJpegAtTheSmallestScaleThatCovers) {
+    const auto photo = sbtest::PhotoPicture(512, 512, PixelFormat::RGB24);
+    const auto jpeg = eng::EncodeJpeg(photo.pixels.data(), 512, 512, PixelFormat::RGB24);
+    const auto full = eng::DecodeImage(jpeg);
+    ASSERT_TRUE(full);
+    const struct {
+        int coverW, coverH, expected;
+    } cases[] = {{180, 180, 192}, {360, 360, 384}, {64, 64, 64},    {65, 10, 128},
+                 {10, 300, 320},  {512, 512, 512}, {900, 900, 512}, {0, 0, 512}};
+    for (const auto& c : cases) {
+        const auto scaled = eng::DecodeImageToCover(jpeg, c.coverW, c.coverH);
+        ASSERT_TRUE(scaled) << c.coverW << "x" << c.coverH << ": " << scaled.error;
+        EXPECT_EQ(scaled.width, c.expected) << c.coverW << "x" << c.coverH;
+        EXPECT_EQ(scaled.height, c.expected) << c.coverW << "x" << c.coverH;
+        if (c.expected == 512) {
+            EXPECT_EQ(scaled.pixels, full.pixels);
+            continue;
+        }
+        // Against the mean of the full picture's pixels under each scaled one.
+        const int n = c.expected;
+        double error = 0;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int x0 = x * 512 / n, x1 = std::max(x0 + 1, (x + 1) * 512 / n);
+                const int y0 = y * 512 / n, y1 = std::max(y0 + 1, (y + 1) * 512 / n);
+                for (int ch = 0; ch < 3; ++ch) {
+                    double sum = 0;
+                    for (int sy = y0; sy < y1; ++sy)
+                        for (int sx = x0; sx < x1; ++sx)
+                            sum += full.pixels[(static_cast<size_t>(sy) * 512 + sx) * 4 + ch];
+                    error += std::abs(sum / ((x1 - x0) * (y1 - y0)) -
+                                      scaled.pixels[(static_cast<size_t>(y) * n + x) * 4 + ch]);
+                }
+            }
+        EXPECT_LT(error / (c.expected * c.expected * 3), 4.0) << c.coverW << "x" << c.coverH;
+    }
+    const auto png = SamplePng();
+    EXPECT_EQ(eng::DecodeImageToCover(png, 4, 4).pixels, eng::DecodeImage(png).pixels);
+    EXPECT_FALSE(eng::DecodeImageToCover(jpeg, 100, 100, PixelFormat::RGBA8, {.maxWidth = 256}))
+        << "limits apply to the stored size";
+}
+
+// Damaged files: the scaled decode fails exactly when the full one does.
+TEST(ImageDecoder, ScaledAndFullJpegDecodesRefuseTheSameDamagedFiles) {
+    const auto photo = sbtest::PhotoPicture(256, 256, PixelFormat::RGB24);
+    const auto good = eng::EncodeJpeg(photo.pixels.data(), 256, 256, PixelFormat::RGB24);
+    std::mt19937 rng(22);
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> bytes = good;
+        if (i % 3 == 0)
+            bytes.resize(3 + rng() % (bytes.size() - 3));
+        else
+            for (int k = 0; k < 1 + i % 4; ++k)
+                bytes[3 + rng() % (bytes.size() - 3)] ^= static_cast<uint8_t>(1 + rng() % 255);
+        const bool full = eng::DecodeImage(bytes).ok();
+        EXPECT_EQ(eng::DecodeImageToCover(bytes, 64, 64).ok(), full) << "case " << i;
+        refused += !full;
+    }
+    EXPECT_GT(refused, 100);
 }
 
 TEST(ImageDecoder, DamagedJpegsNeverCrash) {

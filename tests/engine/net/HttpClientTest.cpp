@@ -3,8 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/net/HttpClient.h"
 #include "tests/support/RawHttpCapture.h"
@@ -50,6 +54,14 @@ public:
         server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(1 << 20, 'x'), "text/plain");
         });
+        server.Get("/encoding", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                encodings.push_back(req.get_header_value("Accept-Encoding"));
+            }
+            arrived.notify_all();
+            res.set_content("ok", "text/plain");
+        });
         server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
             while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             res.set_content("late", "text/plain");
@@ -72,6 +84,9 @@ public:
     std::string host;
     std::atomic<int> hits{0};
     httplib::Server server;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> encodings;  // Accept-Encoding of each /encoding request
     std::atomic<bool> stop{false};
     int port = 0;
     std::thread thread;
@@ -99,6 +114,32 @@ TEST(HttpClientTest, GetCarriesHeadersAndReturnsBody) {
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "hi ada");
     EXPECT_EQ(client.InFlight(), 0u);
+}
+
+// On a kept-alive connection the request is written by Send itself, before any Poll; answers
+// may come compressed with gzip or deflate, never with brotli (its cost on large answers).
+TEST(HttpClientTest, SendWritesTheRequestAtOnceAndOffersGzipNotBrotli) {
+    LocalServer server;
+    HttpClient client;
+    ASSERT_TRUE(Exchange(client, {.url = server.Url("/encoding")}));  // the connection, kept
+    std::optional<HttpResponse> got;
+    client.Send({.url = server.Url("/encoding")}, [&](HttpResponse r) { got = std::move(r); });
+    {
+        std::unique_lock lock(server.mutex);
+        ASSERT_TRUE(server.arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+            return server.encodings.size() == 2;
+        })) << "the request waited for a Poll";
+        for (const std::string& offered : server.encodings) {
+            EXPECT_NE(offered.find("gzip"), std::string::npos) << offered;
+            EXPECT_EQ(offered.find("br"), std::string::npos) << offered;
+        }
+    }
+    for (int i = 0; i < 1000 && !got; ++i) {
+        client.Poll();
+        if (!got) client.WaitForActivity(10);
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->body, "ok");
 }
 
 TEST(HttpClientTest, PostSendsRawBodyAndFormsAreEncoded) {
