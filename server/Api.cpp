@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/backend/records/ApiRecords.h"
@@ -47,7 +48,8 @@ std::string ReadRecord(const Value& tree, T& out) {
     } catch (const Qor::json::ReadError& e) {
         return e.path().empty() ? e.what() : e.path() + ": " + e.what();
     } catch (const std::exception& e) {
-        return e.what();
+        eng::Log::Info(std::string("reading a body: ") + e.what());
+        return "a member has the wrong type";
     }
     return {};
 }
@@ -90,10 +92,7 @@ Api::Api(const ServerOptions& options, Store& store, Generator& generator, Catal
       store_(store),
       generator_(generator),
       seed_(std::move(seed)),
-      queue_(options.workers > 0
-                 ? options.workers
-                 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-             options.queue),
+      queue_(EffectiveWorkers(options), options.queue),
       rng_(std::random_device{}()) {}
 
 Api::~Api() = default;
@@ -112,10 +111,15 @@ Reply Api::Error(int status, std::string message) const {
     return out;
 }
 
+Reply Api::NotJson(const std::string& why) const {
+    eng::Log::Info("unreadable JSON body: " + why);
+    return Error(400, "the body must be a JSON object");
+}
+
 Reply Api::Login(std::string_view body) {
     std::string why;
     auto tree = json_.ToJObject(body, &why);
-    if (!tree) return Error(400, "the body must be a JSON object: " + why);
+    if (!tree) return NotJson(why);
     Qor::LoginRequest req;
     req.deviceToken.reset();
     if (auto err = ReadRecord(*tree, req); !err.empty())
@@ -387,13 +391,20 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
 
     std::string why;
     auto tree = json_.ToJObject(body, &why);
-    if (!tree) return Error(400, "the body must be a JSON object: " + why);
+    if (!tree) return NotJson(why);
     if (auto m = MissingMember(*tree, {"prompt", "image", "level", "generateType", "seed"});
         !m.empty())
         return Error(400, m + " is missing from the generation body");
     Qor::GenerateImageRequest req;
     if (auto err = ReadRecord(*tree, req); !err.empty())
         return Error(400, "bad generation body: " + err);
+    // A seed beyond the 64-bit range arrives as a rounded float (-2^63 - 1 reads as INT64_MIN):
+    // only floats that hold an exact whole number are taken.
+    if (const Value& seed = (*tree)["seed"];
+        seed.is_number_float() && std::fabs(seed.get<double>()) >= 9007199254740992.0)
+        return Error(400,
+                     "seed must be a whole number from -9223372036854775808 to "
+                     "9223372036854775807");
     const std::string prompt = req.prompt.value_or("");
     if (prompt.size() > kMaxPromptBytes)
         return Error(400,
@@ -426,7 +437,8 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         limits.maxHeight = kMaxSketchSide;
         auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24, limits);
         if (!decoded) {
-            reply = Error(400, "image is not a readable PNG: " + decoded.error);
+            eng::Log::Info("unreadable sketch: " + decoded.error);
+            reply = Error(400, "image is not a readable PNG picture");
             return;
         }
         Image sketch;

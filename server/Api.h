@@ -66,6 +66,8 @@ public:
 
 private:
     Reply Ok(const Qor::json::Value& tree) const;
+    // 400 for a body that is not JSON: the parser's words go to the log only.
+    Reply NotJson(const std::string& why) const;
     // The installation behind a token, or empty.
     std::optional<int64_t> Authenticate(std::string_view token);
     // The level's picture as PNG bytes, rendered on first use and then kept.
