@@ -3,6 +3,9 @@
 //  - generation requests per second over loopback with every core busy, once with the built-in
 //    generator and once with a generator that does nothing, so the server's own share of the
 //    time per request (parse, Base64, PNG decode, JPEG encode, answer) shows.
+//  - a later request on a keep-alive connection with Nagle's algorithm on and with TCP_NODELAY;
+//  - normal clients' p99 alone and alongside 64 slow clients;
+//  - a repeated level preview under load, drawn afresh and from the cache.
 // Run with --benchmark_repetitions=5: the summary at the end quotes medians and the ratio.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +32,7 @@
 #include "server/SketchPen.h"
 #include "server/SketchRenderer.h"
 #include "server/SqliteStore.h"
+#include "tests/server/RawHttp.h"
 
 namespace {
 
@@ -78,7 +83,9 @@ struct LiveServer {
     std::string token;
     int port = 0;
 
-    explicit LiveServer(std::unique_ptr<Generator> gen) : generator(std::move(gen)) {
+    explicit LiveServer(std::unique_ptr<Generator> gen,
+                        std::function<void(ServerOptions&)> tweak = {})
+        : generator(std::move(gen)) {
         char tmpl[] = "/tmp/sb-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         store = std::make_unique<SqliteStore>(dir + "/bench.db", Durability::Normal);
@@ -88,6 +95,7 @@ struct LiveServer {
         options.port = 0;
         options.httpThreads = 128;
         options.queue = 256;
+        if (tweak) tweak(options);
         api = std::make_unique<Api>(options, *store, *generator, seed.seed);
         http = std::make_unique<HttpServer>(options, *api);
         std::string error;
@@ -203,10 +211,174 @@ void BM_RequestsNoOpGenerator(benchmark::State& state) {
     RunRequests(state, NoOpServer(), "noop");
 }
 
+double MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+// The same server with Nagle's algorithm left on, as the sockets were before: the baseline of
+// the keep-alive comparison.
+LiveServer& NagleServer() {
+    static LiveServer server(std::make_unique<SketchRenderer>(),
+                             [](ServerOptions& o) { o.tcpNoDelay = false; });
+    return server;
+}
+
+// Requests 2 to 5 on fresh keep-alive connections (the first one of each is not timed); the
+// median in ms, or a negative value when a request failed.
+double LaterRequestsMs(LiveServer& server, bool generate) {
+    static const std::string body = BenchBody();
+    std::vector<double> ms;
+    for (int round = 0; round < 8; ++round) {
+        httplib::Client c("127.0.0.1", server.port);
+        c.set_keep_alive(true);
+        c.set_read_timeout(60, 0);
+        httplib::Headers h = {{"x-access-token", server.token}};
+        auto once = [&] {
+            return generate ? c.Post("/api/image/generate/v1", h, body, "application/json")
+                            : c.Get("/api/health");
+        };
+        if (!once()) return -1;
+        for (int i = 0; i < 4; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            auto r = once();
+            if (!r || r->status != 200) return -1;
+            ms.push_back(MsSince(t0));
+        }
+    }
+    return Median(ms);
+}
+
+// Arg 0: the health call; 1: a generation. One client, one request at a time.
+void BM_KeepAliveLaterRequest(benchmark::State& state) {
+    const bool generate = state.range(0) == 1;
+    const std::string what = generate ? "generate" : "health";
+    for (auto _ : state) {
+        double nagle = LaterRequestsMs(NagleServer(), generate);
+        double nodelay = LaterRequestsMs(BuiltinServer(), generate);
+        if (nagle < 0 || nodelay < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        Record("ka-" + what + "-nagle", nagle);
+        Record("ka-" + what + "-nodelay", nodelay);
+        state.counters["nagle_ms"] = nagle;
+        state.counters["nodelay_ms"] = nodelay;
+    }
+}
+
+// The p99 latency of generations from `clients` well-behaved clients, `each` requests apiece.
+double NormalP99(LiveServer& server, int clients, int each) {
+    static const std::string body = BenchBody();
+    std::mutex m;
+    std::vector<double> all;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_read_timeout(60, 0);
+            httplib::Headers h = {{"x-access-token", server.token}};
+            std::vector<double> mine;
+            for (int i = 0; i < each; ++i) {
+                auto t0 = std::chrono::steady_clock::now();
+                auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
+                if (!res || res->status != 200) ++failed;
+                mine.push_back(MsSince(t0));
+            }
+            std::lock_guard lock(m);
+            all.insert(all.end(), mine.begin(), mine.end());
+        });
+    }
+    for (auto& t : threads) t.join();
+    return failed ? -1.0 : Percentile(all, 0.99);
+}
+
+// 64 slow clients from other addresses (one header line each, then silence; a long body
+// announced and never sent) alongside normal ones, against the same normal load alone.
+void BM_SlowClientsAlongside(benchmark::State& state) {
+    const int clients = std::max(2, Clients() / 2);
+    LiveServer& server = BuiltinServer();
+    for (auto _ : state) {
+        double quiet = NormalP99(server, clients, 12);
+        double slowed;
+        {
+            std::vector<testkit::RawConnection> slow;
+            for (int i = 0; i < 64; ++i) {
+                slow.emplace_back(server.port, "127.0.0." + std::to_string(2 + i % 8));
+                slow.back().Send(i % 2 ? "POST /api/auth/login-anonymous HTTP/1.1\r\nHost: x\r\n"
+                                       : "POST /api/auth/login-anonymous HTTP/1.1\r\nHost: x\r\n"
+                                         "Content-Length: 100000000\r\n\r\n{");
+            }
+            slowed = NormalP99(server, clients, 12);
+        }
+        if (quiet < 0 || slowed < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        Record("slow-quiet-p99", quiet);
+        Record("slow-with-p99", slowed);
+        state.counters["quiet_p99_ms"] = quiet;
+        state.counters["with_slow_p99_ms"] = slowed;
+    }
+}
+
+// Level previews: the same server answering a repeated preview from its cache, and one drawing
+// the answer afresh each time (the picture itself is kept in the database by both), while every
+// core is busy with generations.
+LiveServer& PreviewServer(bool cached) {
+    static LiveServer withCache(std::make_unique<NullGenerator>());
+    static LiveServer withoutCache(std::make_unique<NullGenerator>(),
+                                   [](ServerOptions& o) { o.previewCache = false; });
+    return cached ? withCache : withoutCache;
+}
+
+void BM_PreviewRepeatedUnderLoad(benchmark::State& state) {
+    const int levels[] = {1, 2, 3, 101, 102};
+    for (bool cached : {true, false}) {
+        httplib::Client c("127.0.0.1", PreviewServer(cached).port);
+        for (int l : levels) c.Get("/api/level/image-preview?level=" + std::to_string(l));
+    }
+    std::atomic<bool> stop{false};
+    std::thread load([&] {
+        while (!stop) Batch(BuiltinServer(), Clients(), 2);
+    });
+    for (auto _ : state) {
+        std::vector<double> ms[2];
+        for (int round = 0; round < 6; ++round) {
+            for (bool cached : {true, false}) {
+                httplib::Client c("127.0.0.1", PreviewServer(cached).port);
+                for (int l : levels) {
+                    auto t0 = std::chrono::steady_clock::now();
+                    auto r = c.Get("/api/level/image-preview?level=" + std::to_string(l));
+                    if (!r || r->status != 200) state.SkipWithError("a preview failed");
+                    ms[cached].push_back(MsSince(t0));
+                }
+            }
+        }
+        Record("preview-cached", Median(ms[1]));
+        Record("preview-uncached", Median(ms[0]));
+        Record("preview-cached-p99", Percentile(ms[1], 0.99));
+        Record("preview-uncached-p99", Percentile(ms[0], 0.99));
+        state.counters["cached_ms"] = Median(ms[1]);
+        state.counters["uncached_ms"] = Median(ms[0]);
+    }
+    stop = true;
+    load.join();
+}
+
 BENCHMARK(BM_BuiltinGenerator512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestsBuiltin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RequestsNoOpGenerator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_OverheadPaired)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeepAliveLaterRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SlowClientsAlongside)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewRepeatedUnderLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -235,5 +407,20 @@ int main(int argc, char** argv) {
     std::printf(
         "  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 "
         "ms)\n");
+    auto ratioLine = [](const char* label, const char* baseName, const char* newName,
+                        const char* unit) {
+        double base = Median(g_msPerItem[baseName]), now = Median(g_msPerItem[newName]);
+        if (base > 0 && now > 0)
+            std::printf("  %-44s %8.3f -> %8.3f %s  (ratio %.2f)\n", label, base, now, unit,
+                        now / base);
+    };
+    std::printf("\nkeep-alive, requests 2-5 on a connection, median (Nagle on -> TCP_NODELAY):\n");
+    ratioLine("health", "ka-health-nagle", "ka-health-nodelay", "ms");
+    ratioLine("generation (built-in, 512 x 512)", "ka-generate-nagle", "ka-generate-nodelay", "ms");
+    std::printf("\nnormal clients' p99, alone -> with 64 slow clients (target ratio <= 2):\n");
+    ratioLine("generation p99", "slow-quiet-p99", "slow-with-p99", "ms");
+    std::printf("\nrepeated level preview under load, drawn afresh -> cached (target <= 5 ms):\n");
+    ratioLine("median", "preview-uncached", "preview-cached", "ms");
+    ratioLine("p99", "preview-uncached-p99", "preview-cached-p99", "ms");
     return 0;
 }

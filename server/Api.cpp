@@ -290,6 +290,12 @@ Reply Api::ImagePreview(const Params& query) {
     } else {
         versions = {"v3", "v4"};
     }
+    const std::string key =
+        (versions.size() == 1 ? versions[0] : "") + "/" + std::to_string(*level);
+    if (options_.previewCache) {
+        std::lock_guard lock(previewMutex_);
+        if (auto kept = previews_.find(key); kept != previews_.end()) return {200, *kept->second};
+    }
     std::optional<LevelRow> row;
     for (const auto& v : versions) {
         row = store_.FindLevel(v, static_cast<int32_t>(*level));
@@ -307,7 +313,16 @@ Reply Api::ImagePreview(const Params& query) {
     d.level = row->level;
     d.imagePreview = eng::MakePngDataUrl(*png);
     answer.data.push_back(std::move(d));
-    return Ok(Qor::json::Codec<Qor::GetImagePreviewResponse>::Write(answer));
+    Reply reply = Ok(Qor::json::Codec<Qor::GetImagePreviewResponse>::Write(answer));
+    constexpr size_t kPreviewBudget = size_t{96} << 20;
+    if (options_.previewCache) {
+        std::lock_guard lock(previewMutex_);
+        if (!previews_.count(key) && previewBytes_ + reply.body.size() <= kPreviewBudget) {
+            previewBytes_ += reply.body.size();
+            previews_.emplace(key, std::make_shared<const std::string>(reply.body));
+        }
+    }
+    return reply;
 }
 
 Reply Api::CataloguePicture(std::string_view version, std::string_view levelText) {

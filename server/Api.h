@@ -83,6 +83,11 @@ private:
     std::mt19937_64 rng_;
     std::mutex renderMutex_;
     std::map<std::string, std::shared_future<std::optional<std::vector<uint8_t>>>> rendering_;
+    // Whole preview answers by the query that asked for them: a level's picture never changes
+    // while the server runs (the catalogue is written at start only). Bounded in bytes.
+    std::mutex previewMutex_;
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> previews_;
+    size_t previewBytes_ = 0;
 };
 
 }  // namespace sbserver

@@ -552,7 +552,17 @@ void ConnectionFront::OnReadable(Conn& c) {
         return;
     }
     if (!c.buffer.empty()) TryFrame(c);
-    if (closed && conns_.count(c.peer.fd) && c.state != Conn::State::Busy) Close(c.peer.fd);
+    if (closed && conns_.count(c.peer.fd) && c.state != Conn::State::Busy) {
+        Close(c.peer.fd);
+        return;
+    }
+    // Part of a request is in: acknowledge it now. A client that leaves Nagle's algorithm on
+    // holds the rest of its request (the body after the headers) until this acknowledgement,
+    // which would otherwise wait for the delayed-ACK timer (40 ms).
+    if (c.state == Conn::State::Reading && limits_.noDelay) {
+        int one = 1;
+        setsockopt(c.peer.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
 }
 
 void ConnectionFront::TryFrame(Conn& c) {

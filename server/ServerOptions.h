@@ -23,6 +23,7 @@ struct ServerOptions {
     int maxConnectionsPerAddress = 64;  // open connections one client address may hold
     float stopTimeoutSeconds = 20;      // how long a stop waits for requests in flight
     bool tcpNoDelay = true;             // not an option: off only for the benchmark's comparison
+    bool previewCache = true;           // not an option: off only for the benchmark's comparison
 
     // Storage and content
     std::string dataDir = "sketchbloom-data";
