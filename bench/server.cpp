@@ -7,6 +7,7 @@
 //  - normal clients' p99 alone and alongside 64 slow clients;
 //  - a repeated level preview under load, drawn afresh and from the cache.
 // Run with --benchmark_repetitions=5: the summary at the end quotes medians and the ratio.
+// SB_CLIENTS=N sets the number of clients of the request benchmarks (default: one per core).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -24,7 +25,10 @@
 #include "app/core/json/JsonService.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/DataUrl.h"
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/JpegEncoder.h"
 #include "engine/graphics/PngWriter.h"
+#include "server/AccessTokens.h"
 #include "server/Api.h"
 #include "server/Catalogue.h"
 #include "server/HttpServer.h"
@@ -159,6 +163,7 @@ double Batch(LiveServer& server, int clients, int perClient) {
 }
 
 int Clients() {
+    if (const char* c = std::getenv("SB_CLIENTS")) return std::atoi(c);
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 constexpr int kPerClient = 8;
@@ -372,7 +377,78 @@ void BM_PreviewRepeatedUnderLoad(benchmark::State& state) {
     load.join();
 }
 
+// The server's own pieces of one generation request, one thread each, to show where its share
+// goes: Arg 0 parse the body, 1 PNG data URL to pixels, 2 JPEG of the built-in picture, 3 the
+// answer through the record's codec (as it was written before), 5 the same answer written
+// directly (as it is now), 4 the token check and the stored record.
+void BM_RequestPieces(benchmark::State& state) {
+    static const std::string body = BenchBody();
+    static const Image picture = SketchRenderer().Render(BenchSketch(), "a cozy house", 3);
+    static const std::vector<uint8_t> jpeg =
+        eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height, eng::PixelFormat::RGB24,
+                        0, eng::JpegOptions{});
+    Qor::JsonService json;
+    LiveServer& server = NoOpServer();
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: {
+                auto tree = json.ToJObject(body, nullptr);
+                Qor::GenerateImageRequest req;
+                Qor::json::Codec<Qor::GenerateImageRequest>::Read(*tree, req);
+                benchmark::DoNotOptimize(req.image);
+                break;
+            }
+            case 1: {
+                static const std::string url =
+                    *json.FromJson<Qor::GenerateImageRequest>(body)->image;
+                auto parsed = eng::ParseDataUrl(url, {"image/png"}, kMaxBodyBytes);
+                auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24);
+                benchmark::DoNotOptimize(decoded.pixels.data());
+                break;
+            }
+            case 2: {
+                auto out = eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height,
+                                           eng::PixelFormat::RGB24, 0, eng::JpegOptions{});
+                benchmark::DoNotOptimize(out.data());
+                break;
+            }
+            case 3: {
+                Qor::GenImageResponse answer;
+                answer.statusCode = "200";
+                answer.messenger = "ok";
+                auto& data = answer.data.emplace();
+                data.id = 1;
+                Qor::ImageResponse image;
+                image.url = eng::MakeJpegDataUrl(jpeg);
+                image.width = image.height = 512;
+                data.images.push_back(std::move(image));
+                auto out = json.Dump(Qor::json::Codec<Qor::GenImageResponse>::Write(answer));
+                benchmark::DoNotOptimize(out.data());
+                break;
+            }
+            case 5: {
+                auto out = GenerationAnswerJson(1, jpeg, 512, 512);
+                benchmark::DoNotOptimize(out.data());
+                break;
+            }
+            default: {
+                auto id = server.store->InstallationForToken(HashAccessToken(server.token), 0);
+                GenerationRecord r;
+                r.installationId = id.value_or(1);
+                r.level = -1;
+                r.generateType = "live_generate";
+                benchmark::DoNotOptimize(server.store->AddGeneration(r));
+                break;
+            }
+        }
+    }
+    Record("piece-" + std::to_string(state.range(0)),
+           MsSince(t0) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+}
+
 BENCHMARK(BM_BuiltinGenerator512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestPieces)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RequestsBuiltin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RequestsNoOpGenerator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_OverheadPaired)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -414,6 +490,14 @@ int main(int argc, char** argv) {
             std::printf("  %-44s %8.3f -> %8.3f %s  (ratio %.2f)\n", label, base, now, unit,
                         now / base);
     };
+    std::printf("\nthe server's pieces of a generation request, one thread (ms):\n");
+    const char* pieces[] = {"parse the body", "PNG data URL to pixels", "JPEG of the picture",
+                            "answer by the codec", "token check and record"};
+    for (int k = 0; k < 5; ++k) {
+        double v = Median(g_msPerItem["piece-" + std::to_string(k)]);
+        if (v > 0) std::printf("  %-44s %8.3f\n", pieces[k], v);
+    }
+    ratioLine("answer: codec -> written directly", "piece-3", "piece-5", "ms");
     std::printf("\nkeep-alive, requests 2-5 on a connection, median (Nagle on -> TCP_NODELAY):\n");
     ratioLine("health", "ka-health-nagle", "ka-health-nodelay", "ms");
     ratioLine("generation (built-in, 512 x 512)", "ka-generate-nagle", "ka-generate-nodelay", "ms");

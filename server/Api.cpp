@@ -446,6 +446,7 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     Reply reply;
     GenerationRecord record;
     int width = 0, height = 0;
+    std::vector<uint8_t> jpegBytes;
     auto job = [&] {
         eng::DecodeLimits limits;
         limits.maxWidth = kMaxSketchSide;
@@ -483,7 +484,7 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         width = g.image->width;
         height = g.image->height;
         reply.status = 200;
-        reply.body = eng::MakeJpegDataUrl(bytes);  // the picture; moved into the answer below
+        jpegBytes = std::move(bytes);
     };
     auto done = queue_.TrySubmit(job);
     if (!done) {
@@ -506,18 +507,26 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     record.generateType = type;
     record.createdAtMs = NowMs();
     int64_t id = store_.AddGeneration(record);
+    return {200, GenerationAnswerJson(static_cast<int32_t>(id), jpegBytes, width, height)};
+}
 
-    Qor::GenImageResponse answer;
-    answer.statusCode = "200";
-    answer.messenger = "ok";
-    auto& data = answer.data.emplace();
-    data.id = static_cast<int32_t>(id);
-    Qor::ImageResponse image;
-    image.url = std::move(reply.body);
-    image.width = width;
-    image.height = height;
-    data.images.push_back(std::move(image));
-    return Ok(Qor::json::Codec<Qor::GenImageResponse>::Write(answer));
+// The answer is one large Base64 text in a fixed frame; written directly it skips building a
+// JSON tree of it and escaping it character by character (Base64 needs no escapes). The bytes
+// are those of the record's codec.
+std::string GenerationAnswerJson(int32_t id, std::span<const uint8_t> jpeg, int width, int height) {
+    std::string out;
+    out.reserve(jpeg.size() / 3 * 4 + 160);
+    out += R"({"statusCode":"200","messenger":"ok","data":{"id":)";
+    out += std::to_string(id);
+    out += R"(,"images":[{"url":")";
+    out += eng::kJpegDataUrlPrefix;
+    eng::Base64EncodeAppend(jpeg, out);
+    out += R"(","width":)";
+    out += std::to_string(width);
+    out += R"(,"height":)";
+    out += std::to_string(height);
+    out += "}]}}";
+    return out;
 }
 
 }  // namespace sbserver

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ using Params = std::map<std::string, std::string, std::less<>>;
 inline constexpr size_t kMaxBodyBytes = size_t{8} << 20;
 inline constexpr int kMaxSketchSide = 2048;
 inline constexpr size_t kMaxPromptBytes = 2000;
+
+// The JSON of a successful generation answer with the picture `jpeg`, byte for byte what the
+// answer record's codec writes.
+std::string GenerationAnswerJson(int32_t id, std::span<const uint8_t> jpeg, int width, int height);
 
 class Api {
 public:
