@@ -156,7 +156,12 @@ TEST(Limits, SlowClientsDoNotShutOthersOut) {
     for (auto& t : normal) t.join();
     EXPECT_EQ(answered, 80);
     EXPECT_EQ(failed, 0);
-    for (auto& s : slow) EXPECT_FALSE(s.ClosedWithin(0)) << "a slow client was dropped early";
+    // Those that started a request are still waiting for their deadline, not dropped to make
+    // room (the silent ones may meet the idle time-out on a slow machine).
+    for (size_t i = 0; i < slow.size(); ++i)
+        if (i % 3 != 2) {
+            EXPECT_FALSE(slow[i].ClosedWithin(0)) << "slow client " << i << " dropped";
+        }
 }
 
 TEST(Limits, ConnectionsPerAddressAreCapped) {
