@@ -10,6 +10,8 @@
 // SB_CLIENTS=N sets the number of clients of the request benchmarks (default: one per core).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -140,6 +142,16 @@ std::string BenchBody() {
 
 // One batch: every core's worth of clients, each sending `perClient` requests; returns the wall
 // time per request in ms, or a negative value when a request failed.
+// CPU time the clients of the last batches spent (their own threads), in microseconds: taken
+// off the process's CPU time, what remains is the server's.
+std::atomic<int64_t> g_clientCpuUs{0};
+
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
 double Batch(LiveServer& server, int clients, int perClient) {
     static const std::string body = BenchBody();
     std::atomic<int> failed{0};
@@ -147,13 +159,17 @@ double Batch(LiveServer& server, int clients, int perClient) {
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&] {
-            httplib::Client client("127.0.0.1", server.port);
-            client.set_read_timeout(60, 0);
-            httplib::Headers h = {{"x-access-token", server.token}};
-            for (int i = 0; i < perClient; ++i) {
-                auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
-                if (!res || res->status != 200) ++failed;
+            const double cpu0 = ThreadCpuUs();
+            {
+                httplib::Client client("127.0.0.1", server.port);
+                client.set_read_timeout(60, 0);
+                httplib::Headers h = {{"x-access-token", server.token}};
+                for (int i = 0; i < perClient; ++i) {
+                    auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
+                    if (!res || res->status != 200) ++failed;
+                }
             }
+            g_clientCpuUs += static_cast<int64_t>(ThreadCpuUs() - cpu0);
         });
     }
     for (auto& t : threads) t.join();
@@ -194,17 +210,33 @@ LiveServer& NoOpServer() {
 
 // The two generators batch by batch, alternately, so both see the same load on the machine; the
 // ratio of each pair is the server's own share of the time per request.
+// The process's CPU time in ms (every thread: servers and clients alike).
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Also by the servers' CPU time per batch (the clients' own threads left out), which other work
+// on the machine disturbs far less than the wall time.
 void BM_OverheadPaired(benchmark::State& state) {
     const int clients = Clients();
     for (auto _ : state) {
+        auto serverCpuMs = [] { return CpuMs() - g_clientCpuUs.load() / 1e3; };
+        double c0 = serverCpuMs();
         double noop = Batch(NoOpServer(), clients, kPerClient);
+        double c1 = serverCpuMs();
         double builtin = Batch(BuiltinServer(), clients, kPerClient);
+        double c2 = serverCpuMs();
         if (noop < 0 || builtin < 0) {
             state.SkipWithError("a request failed");
             break;
         }
         Record("paired-ratio", 100.0 * noop / builtin);
+        Record("paired-cpu-ratio", 100.0 * (c1 - c0) / (c2 - c1));
         state.counters["overhead_pct"] = 100.0 * noop / builtin;
+        state.counters["cpu_overhead_pct"] = 100.0 * (c1 - c0) / (c2 - c1);
     }
 }
 
@@ -480,6 +512,11 @@ int main(int argc, char** argv) {
         std::printf(
             "  overhead, paired batches under the same load: %.1f %% (median of %zu pairs)\n",
             paired, g_msPerItem["paired-ratio"].size());
+    double cpu = Median(g_msPerItem["paired-cpu-ratio"]);
+    if (cpu > 0)
+        std::printf(
+            "  overhead by the servers' CPU time, paired batches: %.1f %% (median of %zu pairs)\n",
+            cpu, g_msPerItem["paired-cpu-ratio"].size());
     std::printf(
         "  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 "
         "ms)\n");

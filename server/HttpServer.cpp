@@ -63,11 +63,13 @@ private:
 thread_local std::chrono::steady_clock::time_point t_requestStart;
 thread_local bool t_requestTimed = false;
 
-void Send(httplib::Response& res, const Reply& reply) {
+// The body is moved, not copied: answers carry pictures of hundreds of kilobytes.
+void Send(httplib::Response& res, Reply reply) {
     res.status = reply.status;
     if (reply.retryAfterSeconds > 0)
         res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
-    res.set_content(reply.body, reply.contentType.c_str());
+    res.body = std::move(reply.body);
+    res.set_header("Content-Type", reply.contentType);
 }
 
 Params ToParams(const httplib::Request& req) {
@@ -265,7 +267,7 @@ void HttpServer::Routes() {
           [this](const httplib::Request& req, httplib::Response& res) {
               Reply r = api_.CataloguePicture(req.matches[1].str(), req.matches[2].str());
               if (r.status == 200) res.set_header("Cache-Control", "public, max-age=86400");
-              Send(res, r);
+              Send(res, std::move(r));
           });
 }
 
