@@ -13,6 +13,7 @@
 #include "engine/graphics/JpegEncoder.h"
 #include "engine/graphics/PngWriter.h"
 #include "server/AccessTokens.h"
+#include "server/Connections.h"
 #include "server/LevelSketch.h"
 #include "server/SketchRenderer.h"
 
@@ -48,7 +49,7 @@ std::string ReadRecord(const Value& tree, T& out) {
     } catch (const Qor::json::ReadError& e) {
         return e.path().empty() ? e.what() : e.path() + ": " + e.what();
     } catch (const std::exception& e) {
-        eng::Log::Info(std::string("reading a body: ") + e.what());
+        eng::Log::Info("reading a body: " + LoggablePath(e.what()));
         return "a member has the wrong type";
     }
     return {};
@@ -112,7 +113,7 @@ Reply Api::Error(int status, std::string message) const {
 }
 
 Reply Api::NotJson(const std::string& why) const {
-    eng::Log::Info("unreadable JSON body: " + why);
+    eng::Log::Info("unreadable JSON body: " + LoggablePath(why));  // may quote the body
     return Error(400, "the body must be a JSON object");
 }
 
@@ -453,7 +454,7 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         limits.maxHeight = kMaxSketchSide;
         auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24, limits);
         if (!decoded) {
-            eng::Log::Info("unreadable sketch: " + decoded.error);
+            eng::Log::Info("unreadable sketch: " + LoggablePath(decoded.error));
             reply = Error(400, "image is not a readable PNG picture");
             return;
         }

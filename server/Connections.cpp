@@ -664,10 +664,11 @@ void ConnectionFront::TakeReturned() {
 }
 
 void ConnectionFront::Refuse(Conn& c, int status, const std::string& message) {
-    eng::Log::Info((c.framer.method().empty() ? std::string("-") : c.framer.method()) + " " +
-                   (c.framer.path().empty() ? std::string("-") : LoggablePath(c.framer.path())) +
-                   " " + std::to_string(status) + " -ms" +
-                   (c.framer.why().empty() ? "" : " (" + c.framer.why() + ")"));
+    eng::Log::Info(
+        (c.framer.method().empty() ? std::string("-") : LoggablePath(c.framer.method())) + " " +
+        (c.framer.path().empty() ? std::string("-") : LoggablePath(c.framer.path())) + " " +
+        std::to_string(status) + " -ms" +
+        (c.framer.why().empty() ? "" : " (" + c.framer.why() + ")"));
     std::string body = errorBody_(status, message);
     std::string head =
         "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +

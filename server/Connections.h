@@ -64,8 +64,8 @@ private:
     std::string why_, method_, path_;
 };
 
-// A path as it may go into the log: control characters as '?', bytes above 0x7F as %XX (the
-// log stays ASCII, so valid UTF-8), cut at 200 bytes.
+// A path (or any text from a client) as it may go into the log: control characters as '?',
+// bytes above 0x7F as %XX (the log stays ASCII, so valid UTF-8), cut at 200 bytes.
 std::string LoggablePath(std::string_view path);
 
 struct ConnectionLimits {

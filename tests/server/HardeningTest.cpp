@@ -286,13 +286,21 @@ TEST(Limits, PictureLinksNeverComeFromTheHostHeader) {
         0u);
 }
 
-TEST(Limits, PathBytesAboveAsciiAreEscapedInTheLog) {
+TEST(Limits, BytesAboveAsciiAreEscapedInTheLog) {
     sbtest::ServerProcess server;
     ASSERT_TRUE(server.ok()) << server.error();
     RawConnection c(server.port());
     c.Send("GET /caf\xC3\xA9/\xFF\xFE HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(StatusOf(c.ReadAnswer()), 404);
-    std::string log = server.LogOnceItHolds("/caf%C3%A9/%FF%FE 404");
+    // A body the JSON parser quotes in its message, and a method the framing refuses.
+    RawConnection body(server.port());
+    body.Send(Request("/api/auth/login-anonymous", "{\"uuid\":\xFF\xFE}"));
+    EXPECT_EQ(StatusOf(body.ReadAnswer()), 400);
+    RawConnection method(server.port());
+    method.Send("G\xC3\xA9T /x HTTP/1.1\r\nContent-Length: many\r\n\r\n");
+    EXPECT_EQ(StatusOf(method.ReadAnswer()), 400);
+    server.LogOnceItHolds("G%C3%A9T /x 400");
+    std::string log = server.LogOnceItHolds("unreadable JSON body");
     EXPECT_NE(log.find("GET /caf%C3%A9/%FF%FE 404"), std::string::npos) << log;
     for (unsigned char ch : log) EXPECT_LT(ch, 0x80) << "a raw byte in the log";
 }
