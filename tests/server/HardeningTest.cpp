@@ -299,9 +299,12 @@ TEST(Limits, BytesAboveAsciiAreEscapedInTheLog) {
     RawConnection method(server.port());
     method.Send("G\xC3\xA9T /x HTTP/1.1\r\nContent-Length: many\r\n\r\n");
     EXPECT_EQ(StatusOf(method.ReadAnswer()), 400);
-    server.LogOnceItHolds("G%C3%A9T /x 400");
-    std::string log = server.LogOnceItHolds("unreadable JSON body");
-    EXPECT_NE(log.find("GET /caf%C3%A9/%FF%FE 404"), std::string::npos) << log;
+    std::string log;
+    for (const char* needle :
+         {"GET /caf%C3%A9/%FF%FE 404", "G%C3%A9T /x 400", "unreadable JSON body"}) {
+        log = server.LogOnceItHolds(needle);
+        EXPECT_NE(log.find(needle), std::string::npos) << log;
+    }
     for (unsigned char ch : log) EXPECT_LT(ch, 0x80) << "a raw byte in the log";
 }
 
