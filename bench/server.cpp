@@ -3,14 +3,21 @@
 //  - generation requests per second over loopback with every core busy, once with the built-in
 //    generator and once with a generator that does nothing, so the server's own share of the
 //    time per request (parse, Base64, PNG decode, JPEG encode, answer) shows.
+//  - a later request on a keep-alive connection with Nagle's algorithm on and with TCP_NODELAY;
+//  - normal clients' p99 alone and alongside 64 slow clients;
+//  - a repeated level preview under load, drawn afresh and from the cache.
 // Run with --benchmark_repetitions=5: the summary at the end quotes medians and the ratio.
+// SB_CLIENTS=N sets the number of clients of the request benchmarks (default: one per core).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +27,10 @@
 #include "app/records/ApiRecords.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/DataUrl.h"
+#include "engine/graphics/ImageDecoder.h"
+#include "engine/graphics/JpegEncoder.h"
 #include "engine/graphics/PngWriter.h"
+#include "server/AccessTokens.h"
 #include "server/Api.h"
 #include "server/Catalogue.h"
 #include "server/HttpServer.h"
@@ -28,6 +38,7 @@
 #include "server/SketchPen.h"
 #include "server/SketchRenderer.h"
 #include "server/SqliteStore.h"
+#include "tests/server/RawHttp.h"
 
 namespace {
 
@@ -78,7 +89,9 @@ struct LiveServer {
     std::string token;
     int port = 0;
 
-    explicit LiveServer(std::unique_ptr<Generator> gen) : generator(std::move(gen)) {
+    explicit LiveServer(std::unique_ptr<Generator> gen,
+                        std::function<void(ServerOptions&)> tweak = {})
+        : generator(std::move(gen)) {
         char tmpl[] = "/tmp/sb-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         store = std::make_unique<SqliteStore>(dir + "/bench.db", Durability::Normal);
@@ -88,6 +101,7 @@ struct LiveServer {
         options.port = 0;
         options.httpThreads = 128;
         options.queue = 256;
+        if (tweak) tweak(options);
         api = std::make_unique<Api>(options, *store, *generator, seed.seed);
         http = std::make_unique<HttpServer>(options, *api);
         std::string error;
@@ -128,6 +142,16 @@ std::string BenchBody() {
 
 // One batch: every core's worth of clients, each sending `perClient` requests; returns the wall
 // time per request in ms, or a negative value when a request failed.
+// CPU time the clients of the last batches spent (their own threads), in microseconds: taken
+// off the process's CPU time, what remains is the server's.
+std::atomic<int64_t> g_clientCpuUs{0};
+
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
 double Batch(LiveServer& server, int clients, int perClient) {
     static const std::string body = BenchBody();
     std::atomic<int> failed{0};
@@ -135,13 +159,17 @@ double Batch(LiveServer& server, int clients, int perClient) {
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&] {
-            httplib::Client client("127.0.0.1", server.port);
-            client.set_read_timeout(60, 0);
-            httplib::Headers h = {{"x-access-token", server.token}};
-            for (int i = 0; i < perClient; ++i) {
-                auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
-                if (!res || res->status != 200) ++failed;
+            const double cpu0 = ThreadCpuUs();
+            {
+                httplib::Client client("127.0.0.1", server.port);
+                client.set_read_timeout(60, 0);
+                httplib::Headers h = {{"x-access-token", server.token}};
+                for (int i = 0; i < perClient; ++i) {
+                    auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
+                    if (!res || res->status != 200) ++failed;
+                }
             }
+            g_clientCpuUs += static_cast<int64_t>(ThreadCpuUs() - cpu0);
         });
     }
     for (auto& t : threads) t.join();
@@ -151,6 +179,7 @@ double Batch(LiveServer& server, int clients, int perClient) {
 }
 
 int Clients() {
+    if (const char* c = std::getenv("SB_CLIENTS")) return std::atoi(c);
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 constexpr int kPerClient = 8;
@@ -181,17 +210,33 @@ LiveServer& NoOpServer() {
 
 // The two generators batch by batch, alternately, so both see the same load on the machine; the
 // ratio of each pair is the server's own share of the time per request.
+// The process's CPU time in ms (every thread: servers and clients alike).
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Also by the servers' CPU time per batch (the clients' own threads left out), which other work
+// on the machine disturbs far less than the wall time.
 void BM_OverheadPaired(benchmark::State& state) {
     const int clients = Clients();
     for (auto _ : state) {
+        auto serverCpuMs = [] { return CpuMs() - g_clientCpuUs.load() / 1e3; };
+        double c0 = serverCpuMs();
         double noop = Batch(NoOpServer(), clients, kPerClient);
+        double c1 = serverCpuMs();
         double builtin = Batch(BuiltinServer(), clients, kPerClient);
+        double c2 = serverCpuMs();
         if (noop < 0 || builtin < 0) {
             state.SkipWithError("a request failed");
             break;
         }
         Record("paired-ratio", 100.0 * noop / builtin);
+        Record("paired-cpu-ratio", 100.0 * (c1 - c0) / (c2 - c1));
         state.counters["overhead_pct"] = 100.0 * noop / builtin;
+        state.counters["cpu_overhead_pct"] = 100.0 * (c1 - c0) / (c2 - c1);
     }
 }
 
@@ -203,10 +248,245 @@ void BM_RequestsNoOpGenerator(benchmark::State& state) {
     RunRequests(state, NoOpServer(), "noop");
 }
 
+double MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+// The same server with Nagle's algorithm left on, as the sockets were before: the baseline of
+// the keep-alive comparison.
+LiveServer& NagleServer() {
+    static LiveServer server(std::make_unique<SketchRenderer>(),
+                             [](ServerOptions& o) { o.tcpNoDelay = false; });
+    return server;
+}
+
+// Requests 2 to 5 on fresh keep-alive connections (the first one of each is not timed); the
+// median in ms, or a negative value when a request failed.
+double LaterRequestsMs(LiveServer& server, bool generate) {
+    static const std::string body = BenchBody();
+    std::vector<double> ms;
+    for (int round = 0; round < 8; ++round) {
+        httplib::Client c("127.0.0.1", server.port);
+        c.set_keep_alive(true);
+        c.set_read_timeout(60, 0);
+        httplib::Headers h = {{"x-access-token", server.token}};
+        auto once = [&] {
+            return generate ? c.Post("/api/image/generate/v1", h, body, "application/json")
+                            : c.Get("/api/health");
+        };
+        if (!once()) return -1;
+        for (int i = 0; i < 4; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            auto r = once();
+            if (!r || r->status != 200) return -1;
+            ms.push_back(MsSince(t0));
+        }
+    }
+    return Median(ms);
+}
+
+// Arg 0: the health call; 1: a generation. One client, one request at a time.
+void BM_KeepAliveLaterRequest(benchmark::State& state) {
+    const bool generate = state.range(0) == 1;
+    const std::string what = generate ? "generate" : "health";
+    for (auto _ : state) {
+        double nagle = LaterRequestsMs(NagleServer(), generate);
+        double nodelay = LaterRequestsMs(BuiltinServer(), generate);
+        if (nagle < 0 || nodelay < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        Record("ka-" + what + "-nagle", nagle);
+        Record("ka-" + what + "-nodelay", nodelay);
+        state.counters["nagle_ms"] = nagle;
+        state.counters["nodelay_ms"] = nodelay;
+    }
+}
+
+// The p99 latency of generations from `clients` well-behaved clients, `each` requests apiece.
+double NormalP99(LiveServer& server, int clients, int each) {
+    static const std::string body = BenchBody();
+    std::mutex m;
+    std::vector<double> all;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_read_timeout(60, 0);
+            httplib::Headers h = {{"x-access-token", server.token}};
+            std::vector<double> mine;
+            for (int i = 0; i < each; ++i) {
+                auto t0 = std::chrono::steady_clock::now();
+                auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
+                if (!res || res->status != 200) ++failed;
+                mine.push_back(MsSince(t0));
+            }
+            std::lock_guard lock(m);
+            all.insert(all.end(), mine.begin(), mine.end());
+        });
+    }
+    for (auto& t : threads) t.join();
+    return failed ? -1.0 : Percentile(all, 0.99);
+}
+
+// 64 slow clients from other addresses (one header line each, then silence; a long body
+// announced and never sent) alongside normal ones, against the same normal load alone.
+void BM_SlowClientsAlongside(benchmark::State& state) {
+    const int clients = std::max(2, Clients() / 2);
+    LiveServer& server = BuiltinServer();
+    for (auto _ : state) {
+        double quiet = NormalP99(server, clients, 12);
+        double slowed;
+        {
+            std::vector<testkit::RawConnection> slow;
+            for (int i = 0; i < 64; ++i) {
+                slow.emplace_back(server.port, "127.0.0." + std::to_string(2 + i % 8));
+                slow.back().Send(i % 2 ? "POST /api/auth/login-anonymous HTTP/1.1\r\nHost: x\r\n"
+                                       : "POST /api/auth/login-anonymous HTTP/1.1\r\nHost: x\r\n"
+                                         "Content-Length: 100000000\r\n\r\n{");
+            }
+            slowed = NormalP99(server, clients, 12);
+        }
+        if (quiet < 0 || slowed < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        Record("slow-quiet-p99", quiet);
+        Record("slow-with-p99", slowed);
+        state.counters["quiet_p99_ms"] = quiet;
+        state.counters["with_slow_p99_ms"] = slowed;
+    }
+}
+
+// Level previews: the same server answering a repeated preview from its cache, and one drawing
+// the answer afresh each time (the picture itself is kept in the database by both), while every
+// core is busy with generations.
+LiveServer& PreviewServer(bool cached) {
+    static LiveServer withCache(std::make_unique<NullGenerator>());
+    static LiveServer withoutCache(std::make_unique<NullGenerator>(),
+                                   [](ServerOptions& o) { o.previewCache = false; });
+    return cached ? withCache : withoutCache;
+}
+
+void BM_PreviewRepeatedUnderLoad(benchmark::State& state) {
+    const int levels[] = {1, 2, 3, 101, 102};
+    for (bool cached : {true, false}) {
+        httplib::Client c("127.0.0.1", PreviewServer(cached).port);
+        for (int l : levels) c.Get("/api/level/image-preview?level=" + std::to_string(l));
+    }
+    std::atomic<bool> stop{false};
+    std::thread load([&] {
+        while (!stop) Batch(BuiltinServer(), Clients(), 2);
+    });
+    for (auto _ : state) {
+        std::vector<double> ms[2];
+        for (int round = 0; round < 6; ++round) {
+            for (bool cached : {true, false}) {
+                httplib::Client c("127.0.0.1", PreviewServer(cached).port);
+                for (int l : levels) {
+                    auto t0 = std::chrono::steady_clock::now();
+                    auto r = c.Get("/api/level/image-preview?level=" + std::to_string(l));
+                    if (!r || r->status != 200) state.SkipWithError("a preview failed");
+                    ms[cached].push_back(MsSince(t0));
+                }
+            }
+        }
+        Record("preview-cached", Median(ms[1]));
+        Record("preview-uncached", Median(ms[0]));
+        Record("preview-cached-p99", Percentile(ms[1], 0.99));
+        Record("preview-uncached-p99", Percentile(ms[0], 0.99));
+        state.counters["cached_ms"] = Median(ms[1]);
+        state.counters["uncached_ms"] = Median(ms[0]);
+    }
+    stop = true;
+    load.join();
+}
+
+// The server's own pieces of one generation request, one thread each, to show where its share
+// goes: Arg 0 parse the body, 1 PNG data URL to pixels, 2 JPEG of the built-in picture, 3 the
+// answer through the record's codec (as it was written before), 5 the same answer written
+// directly (as it is now), 4 the token check and the stored record.
+void BM_RequestPieces(benchmark::State& state) {
+    static const std::string body = BenchBody();
+    static const Image picture = SketchRenderer().Render(BenchSketch(), "a cozy house", 3);
+    static const std::vector<uint8_t> jpeg =
+        eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height, eng::PixelFormat::RGB24,
+                        0, eng::JpegOptions{});
+    Qor::JsonService json;
+    LiveServer& server = NoOpServer();
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: {
+                auto tree = json.ToJObject(body, nullptr);
+                Qor::GenerateImageRequest req;
+                Qor::json::Codec<Qor::GenerateImageRequest>::Read(*tree, req);
+                benchmark::DoNotOptimize(req.image);
+                break;
+            }
+            case 1: {
+                static const std::string url =
+                    *json.FromJson<Qor::GenerateImageRequest>(body)->image;
+                auto parsed = eng::ParseDataUrl(url, {"image/png"}, kMaxBodyBytes);
+                auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24);
+                benchmark::DoNotOptimize(decoded.pixels.data());
+                break;
+            }
+            case 2: {
+                auto out = eng::EncodeJpeg(picture.rgb.data(), picture.width, picture.height,
+                                           eng::PixelFormat::RGB24, 0, eng::JpegOptions{});
+                benchmark::DoNotOptimize(out.data());
+                break;
+            }
+            case 3: {
+                Qor::GenImageResponse answer;
+                answer.statusCode = "200";
+                answer.messenger = "ok";
+                auto& data = answer.data.emplace();
+                data.id = 1;
+                Qor::ImageResponse image;
+                image.url = eng::MakeJpegDataUrl(jpeg);
+                image.width = image.height = 512;
+                data.images.push_back(std::move(image));
+                auto out = json.Dump(Qor::json::Codec<Qor::GenImageResponse>::Write(answer));
+                benchmark::DoNotOptimize(out.data());
+                break;
+            }
+            case 5: {
+                auto out = GenerationAnswerJson(1, jpeg, 512, 512);
+                benchmark::DoNotOptimize(out.data());
+                break;
+            }
+            default: {
+                auto id = server.store->InstallationForToken(HashAccessToken(server.token), 0);
+                GenerationRecord r;
+                r.installationId = id.value_or(1);
+                r.level = -1;
+                r.generateType = "live_generate";
+                benchmark::DoNotOptimize(server.store->AddGeneration(r));
+                break;
+            }
+        }
+    }
+    Record("piece-" + std::to_string(state.range(0)),
+           MsSince(t0) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+}
+
 BENCHMARK(BM_BuiltinGenerator512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestPieces)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RequestsBuiltin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RequestsNoOpGenerator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_OverheadPaired)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeepAliveLaterRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SlowClientsAlongside)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewRepeatedUnderLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -232,8 +512,36 @@ int main(int argc, char** argv) {
         std::printf(
             "  overhead, paired batches under the same load: %.1f %% (median of %zu pairs)\n",
             paired, g_msPerItem["paired-ratio"].size());
+    double cpu = Median(g_msPerItem["paired-cpu-ratio"]);
+    if (cpu > 0)
+        std::printf(
+            "  overhead by the servers' CPU time, paired batches: %.1f %% (median of %zu pairs)\n",
+            cpu, g_msPerItem["paired-cpu-ratio"].size());
     std::printf(
         "  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 "
         "ms)\n");
+    auto ratioLine = [](const char* label, const char* baseName, const char* newName,
+                        const char* unit) {
+        double base = Median(g_msPerItem[baseName]), now = Median(g_msPerItem[newName]);
+        if (base > 0 && now > 0)
+            std::printf("  %-44s %8.3f -> %8.3f %s  (ratio %.2f)\n", label, base, now, unit,
+                        now / base);
+    };
+    std::printf("\nthe server's pieces of a generation request, one thread (ms):\n");
+    const char* pieces[] = {"parse the body", "PNG data URL to pixels", "JPEG of the picture",
+                            "answer by the codec", "token check and record"};
+    for (int k = 0; k < 5; ++k) {
+        double v = Median(g_msPerItem["piece-" + std::to_string(k)]);
+        if (v > 0) std::printf("  %-44s %8.3f\n", pieces[k], v);
+    }
+    ratioLine("answer: codec -> written directly", "piece-3", "piece-5", "ms");
+    std::printf("\nkeep-alive, requests 2-5 on a connection, median (Nagle on -> TCP_NODELAY):\n");
+    ratioLine("health", "ka-health-nagle", "ka-health-nodelay", "ms");
+    ratioLine("generation (built-in, 512 x 512)", "ka-generate-nagle", "ka-generate-nodelay", "ms");
+    std::printf("\nnormal clients' p99, alone -> with 64 slow clients (target ratio <= 2):\n");
+    ratioLine("generation p99", "slow-quiet-p99", "slow-with-p99", "ms");
+    std::printf("\nrepeated level preview under load, drawn afresh -> cached (target <= 5 ms):\n");
+    ratioLine("median", "preview-uncached", "preview-cached", "ms");
+    ratioLine("p99", "preview-uncached-p99", "preview-cached-p99", "ms");
     return 0;
 }

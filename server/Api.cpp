@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/records/ApiRecords.h"
@@ -12,6 +13,7 @@
 #include "engine/graphics/JpegEncoder.h"
 #include "engine/graphics/PngWriter.h"
 #include "server/AccessTokens.h"
+#include "server/Connections.h"
 #include "server/LevelSketch.h"
 #include "server/SketchRenderer.h"
 
@@ -47,7 +49,8 @@ std::string ReadRecord(const Value& tree, T& out) {
     } catch (const Qor::json::ReadError& e) {
         return e.path().empty() ? e.what() : e.path() + ": " + e.what();
     } catch (const std::exception& e) {
-        return e.what();
+        eng::Log::Info("reading a body: " + LoggablePath(e.what()));
+        return "a member has the wrong type";
     }
     return {};
 }
@@ -90,10 +93,7 @@ Api::Api(const ServerOptions& options, Store& store, Generator& generator, Catal
       store_(store),
       generator_(generator),
       seed_(std::move(seed)),
-      queue_(options.workers > 0
-                 ? options.workers
-                 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-             options.queue),
+      queue_(EffectiveWorkers(options), options.queue),
       rng_(std::random_device{}()) {}
 
 Api::~Api() = default;
@@ -112,10 +112,15 @@ Reply Api::Error(int status, std::string message) const {
     return out;
 }
 
+Reply Api::NotJson(const std::string& why) const {
+    eng::Log::Info("unreadable JSON body: " + LoggablePath(why));  // may quote the body
+    return Error(400, "the body must be a JSON object");
+}
+
 Reply Api::Login(std::string_view body) {
     std::string why;
     auto tree = json_.ToJObject(body, &why);
-    if (!tree) return Error(400, "the body must be a JSON object: " + why);
+    if (!tree) return NotJson(why);
     Qor::LoginRequest req;
     req.deviceToken.reset();
     if (auto err = ReadRecord(*tree, req); !err.empty())
@@ -286,6 +291,12 @@ Reply Api::ImagePreview(const Params& query) {
     } else {
         versions = {"v3", "v4"};
     }
+    const std::string key =
+        (versions.size() == 1 ? versions[0] : "") + "/" + std::to_string(*level);
+    if (options_.previewCache) {
+        std::lock_guard lock(previewMutex_);
+        if (auto kept = previews_.find(key); kept != previews_.end()) return {200, *kept->second};
+    }
     std::optional<LevelRow> row;
     for (const auto& v : versions) {
         row = store_.FindLevel(v, static_cast<int32_t>(*level));
@@ -303,7 +314,16 @@ Reply Api::ImagePreview(const Params& query) {
     d.level = row->level;
     d.imagePreview = eng::MakePngDataUrl(*png);
     answer.data.push_back(std::move(d));
-    return Ok(Qor::json::Codec<Qor::GetImagePreviewResponse>::Write(answer));
+    Reply reply = Ok(Qor::json::Codec<Qor::GetImagePreviewResponse>::Write(answer));
+    constexpr size_t kPreviewBudget = size_t{96} << 20;
+    if (options_.previewCache) {
+        std::lock_guard lock(previewMutex_);
+        if (!previews_.count(key) && previewBytes_ + reply.body.size() <= kPreviewBudget) {
+            previewBytes_ += reply.body.size();
+            previews_.emplace(key, std::make_shared<const std::string>(reply.body));
+        }
+    }
+    return reply;
 }
 
 Reply Api::CataloguePicture(std::string_view version, std::string_view levelText) {
@@ -387,13 +407,20 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
 
     std::string why;
     auto tree = json_.ToJObject(body, &why);
-    if (!tree) return Error(400, "the body must be a JSON object: " + why);
+    if (!tree) return NotJson(why);
     if (auto m = MissingMember(*tree, {"prompt", "image", "level", "generateType", "seed"});
         !m.empty())
         return Error(400, m + " is missing from the generation body");
     Qor::GenerateImageRequest req;
     if (auto err = ReadRecord(*tree, req); !err.empty())
         return Error(400, "bad generation body: " + err);
+    // A seed beyond the 64-bit range arrives as a rounded float (-2^63 - 1 reads as INT64_MIN):
+    // only floats that hold an exact whole number are taken.
+    if (const Value& seed = (*tree)["seed"];
+        seed.is_number_float() && std::fabs(seed.get<double>()) >= 9007199254740992.0)
+        return Error(400,
+                     "seed must be a whole number from -9223372036854775808 to "
+                     "9223372036854775807");
     const std::string prompt = req.prompt.value_or("");
     if (prompt.size() > kMaxPromptBytes)
         return Error(400,
@@ -420,13 +447,15 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     Reply reply;
     GenerationRecord record;
     int width = 0, height = 0;
+    std::vector<uint8_t> jpegBytes;
     auto job = [&] {
         eng::DecodeLimits limits;
         limits.maxWidth = kMaxSketchSide;
         limits.maxHeight = kMaxSketchSide;
         auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24, limits);
         if (!decoded) {
-            reply = Error(400, "image is not a readable PNG: " + decoded.error);
+            eng::Log::Info("unreadable sketch: " + LoggablePath(decoded.error));
+            reply = Error(400, "image is not a readable PNG picture");
             return;
         }
         Image sketch;
@@ -456,7 +485,7 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         width = g.image->width;
         height = g.image->height;
         reply.status = 200;
-        reply.body = eng::MakeJpegDataUrl(bytes);  // the picture; moved into the answer below
+        jpegBytes = std::move(bytes);
     };
     auto done = queue_.TrySubmit(job);
     if (!done) {
@@ -479,18 +508,26 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     record.generateType = type;
     record.createdAtMs = NowMs();
     int64_t id = store_.AddGeneration(record);
+    return {200, GenerationAnswerJson(static_cast<int32_t>(id), jpegBytes, width, height)};
+}
 
-    Qor::GenImageResponse answer;
-    answer.statusCode = "200";
-    answer.messenger = "ok";
-    auto& data = answer.data.emplace();
-    data.id = static_cast<int32_t>(id);
-    Qor::ImageResponse image;
-    image.url = std::move(reply.body);
-    image.width = width;
-    image.height = height;
-    data.images.push_back(std::move(image));
-    return Ok(Qor::json::Codec<Qor::GenImageResponse>::Write(answer));
+// The answer is one large Base64 text in a fixed frame; written directly it skips building a
+// JSON tree of it and escaping it character by character (Base64 needs no escapes). The bytes
+// are those of the record's codec.
+std::string GenerationAnswerJson(int32_t id, std::span<const uint8_t> jpeg, int width, int height) {
+    std::string out;
+    out.reserve(jpeg.size() / 3 * 4 + 160);
+    out += R"({"statusCode":"200","messenger":"ok","data":{"id":)";
+    out += std::to_string(id);
+    out += R"(,"images":[{"url":")";
+    out += eng::kJpegDataUrlPrefix;
+    eng::Base64EncodeAppend(jpeg, out);
+    out += R"(","width":)";
+    out += std::to_string(width);
+    out += R"(,"height":)";
+    out += std::to_string(height);
+    out += "}]}}";
+    return out;
 }
 
 }  // namespace sbserver

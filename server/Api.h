@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ using Params = std::map<std::string, std::string, std::less<>>;
 inline constexpr size_t kMaxBodyBytes = size_t{8} << 20;
 inline constexpr int kMaxSketchSide = 2048;
 inline constexpr size_t kMaxPromptBytes = 2000;
+
+// The JSON of a successful generation answer with the picture `jpeg`, byte for byte what the
+// answer record's codec writes.
+std::string GenerationAnswerJson(int32_t id, std::span<const uint8_t> jpeg, int width, int height);
 
 class Api {
 public:
@@ -66,6 +71,8 @@ public:
 
 private:
     Reply Ok(const Qor::json::Value& tree) const;
+    // 400 for a body that is not JSON: the parser's words go to the log only.
+    Reply NotJson(const std::string& why) const;
     // The installation behind a token, or empty.
     std::optional<int64_t> Authenticate(std::string_view token);
     // The level's picture as PNG bytes, rendered on first use and then kept.
@@ -81,6 +88,11 @@ private:
     std::mt19937_64 rng_;
     std::mutex renderMutex_;
     std::map<std::string, std::shared_future<std::optional<std::vector<uint8_t>>>> rendering_;
+    // Whole preview answers by the query that asked for them: a level's picture never changes
+    // while the server runs (the catalogue is written at start only). Bounded in bytes.
+    std::mutex previewMutex_;
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> previews_;
+    size_t previewBytes_ = 0;
 };
 
 }  // namespace sbserver

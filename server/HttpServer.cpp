@@ -2,10 +2,10 @@
 
 #include <httplib.h>
 
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/Log.h"
 
@@ -13,24 +13,63 @@ namespace sbserver {
 
 namespace {
 
-// The HTTP library listens with a backlog of five; a burst of new connections then overflows it
-// and clients wait a full second for their SYN to be retried. Listening again on the bound socket
-// raises the backlog.
-class ListeningServer : public httplib::Server {
+// process_request is the HTTP library's whole per-request path (parse, route, answer, log);
+// the connection front decides when a request is complete and which connection it belongs to.
+class RoutingServer : public httplib::Server {
 public:
-    void RaiseBacklog(int backlog) {
-        if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+    bool Answer(httplib::Stream& stream, bool last, bool& closed) {
+        return process_request(stream, last, closed, nullptr);
     }
+};
+
+// One complete request, already received, read from memory; the answer goes to the socket.
+class GatheredStream final : public httplib::Stream {
+public:
+    GatheredStream(const Peer& peer, std::string_view request, double writeSeconds)
+        : peer_(peer),
+          request_(request),
+          deadline_(std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(static_cast<int64_t>(writeSeconds * 1000))) {}
+    bool is_readable() const override { return at_ < request_.size(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        size = std::min(size, request_.size() - at_);
+        std::memcpy(ptr, request_.data() + at_, size);
+        at_ += size;
+        return static_cast<ssize_t>(size);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        return ConnectionFront::WriteAll(peer_.fd, ptr, size, deadline_)
+                   ? static_cast<ssize_t>(size)
+                   : -1;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = peer_.remoteIp;
+        port = peer_.remotePort;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = peer_.localIp;
+        port = peer_.localPort;
+    }
+    socket_t socket() const override { return peer_.fd; }
+
+private:
+    const Peer& peer_;
+    std::string_view request_;
+    size_t at_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 thread_local std::chrono::steady_clock::time_point t_requestStart;
 thread_local bool t_requestTimed = false;
 
-void Send(httplib::Response& res, const Reply& reply) {
+// The body is moved, not copied: answers carry pictures of hundreds of kilobytes.
+void Send(httplib::Response& res, Reply reply) {
     res.status = reply.status;
     if (reply.retryAfterSeconds > 0)
         res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
-    res.set_content(reply.body, reply.contentType.c_str());
+    res.body = std::move(reply.body);
+    res.set_header("Content-Type", reply.contentType);
 }
 
 Params ToParams(const httplib::Request& req) {
@@ -39,42 +78,34 @@ Params ToParams(const httplib::Request& req) {
     return p;
 }
 
-// Log lines carry the path only, cleaned of control characters and cut short.
-std::string LoggablePath(const std::string& path) {
-    std::string out;
-    for (char c : path.substr(0, 200))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (path.size() > 200) out += "...";
-    return out;
-}
-
-bool SafeHost(const std::string& host) {
-    if (host.empty() || host.size() > 255) return false;
-    for (char c : host) {
-        bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
-                  c == '[' || c == ']' || c == '_';
-        if (!ok) return false;
-    }
-    return true;
+ConnectionLimits Limits(const ServerOptions& o) {
+    ConnectionLimits l;
+    l.maxBodyBytes = kMaxBodyBytes;
+    l.requestSeconds = o.requestTimeoutSeconds;
+    l.maxPerAddress = o.maxConnectionsPerAddress;
+    l.threads = EffectiveHttpThreads(o);
+    l.noDelay = o.tcpNoDelay;
+    return l;
 }
 
 }  // namespace
 
 HttpServer::HttpServer(const ServerOptions& options, Api& api)
-    : options_(options), api_(api), server_(std::make_unique<ListeningServer>()) {
-    const size_t threads = static_cast<size_t>(options_.httpThreads);
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Address reuse only: the library's default also sets SO_REUSEPORT, which lets a second
-    // instance bind the same port silently and take half the connections.
-    server_->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    : options_(options), api_(api), server_(std::make_unique<RoutingServer>()) {
+    const double writeSeconds = 30;
+    front_ = std::make_unique<ConnectionFront>(
+        Limits(options_),
+        [this, writeSeconds](const Peer& peer, std::string_view request, bool last) {
+            GatheredStream stream(peer, request, writeSeconds);
+            bool closed = false;
+            bool ok = static_cast<RoutingServer&>(*server_).Answer(stream, last, closed);
+            return ok && !closed;
+        },
+        [this](int status, const std::string& message) {
+            return api_.Error(status, message).body;
+        });
+    // A second line of defence behind the front's own limit.
     server_->set_payload_max_length(kMaxBodyBytes);
-    server_->set_read_timeout(30, 0);
-    server_->set_write_timeout(30, 0);
-    server_->set_keep_alive_max_count(1000);
-    server_->set_keep_alive_timeout(10);
     Routes();
 }
 
@@ -83,22 +114,8 @@ HttpServer::~HttpServer() {
 }
 
 bool HttpServer::Bind(std::string* error) {
-    if (options_.port == 0) {
-        port_ = server_->bind_to_any_port(options_.bind);
-        if (port_ <= 0) {
-            if (error) *error = "cannot listen on " + options_.bind + " (any port)";
-            return false;
-        }
-    } else {
-        if (!server_->bind_to_port(options_.bind, options_.port)) {
-            if (error)
-                *error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port) +
-                         " (in use, or not an address of this machine)";
-            return false;
-        }
-        port_ = options_.port;
-    }
-    static_cast<ListeningServer&>(*server_).RaiseBacklog(1024);
+    if (!front_->Listen(options_.bind, options_.port, error)) return false;
+    port_ = front_->port();
     return true;
 }
 
@@ -109,11 +126,12 @@ std::string HttpServer::Url() const {
 }
 
 bool HttpServer::Run() {
-    return server_->listen_after_bind();
+    front_->Run();
+    return true;
 }
 
 void HttpServer::Stop() {
-    if (server_) server_->stop();
+    if (front_) front_->Stop(options_.stopTimeoutSeconds);
 }
 
 void HttpServer::Routes() {
@@ -174,59 +192,82 @@ void HttpServer::Routes() {
             Send(res, api_.Error(500, "the server failed to answer; try again"));
         });
 
+    // Picture links name this server as the client reached it (the connection's own address),
+    // never the Host header, which any client can set to another site.
     auto baseUrl = [this](const httplib::Request& req) {
         if (!options_.publicUrl.empty()) {
             std::string u = options_.publicUrl;
             while (!u.empty() && u.back() == '/') u.pop_back();
             return u;
         }
-        std::string host = req.get_header_value("Host");
-        return SafeHost(host) ? "http://" + host : Url();
-    };
-    auto wrongMethod = [this](const char* use) {
-        return [this, use](const httplib::Request&, httplib::Response& res) {
-            Send(res, api_.Error(405, std::string("use ") + use + " for this endpoint"));
-        };
+        if (req.local_addr.empty()) return Url();
+        std::string host = req.local_addr.find(':') != std::string::npos
+                               ? "[" + req.local_addr + "]"
+                               : req.local_addr;
+        return "http://" + host + ":" + std::to_string(req.local_port);
     };
 
-    s.Post("/api/auth/login-anonymous",
-           [this](const httplib::Request& req, httplib::Response& res) {
-               Send(res, api_.Login(req.body));
-           });
-    s.Get("/api/auth/login-anonymous", wrongMethod("POST"));
-    s.Post("/api/image/generate/v1", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, api_.Generate(req.body, req.get_header_value("x-access-token")));
-    });
-    s.Get("/api/image/generate/v1", wrongMethod("POST"));
-    s.Get("/api/category", [this](const httplib::Request&, httplib::Response& res) {
+    using Handler = httplib::Server::Handler;
+    // Every endpoint answers the methods it does not take with 405 and the one it does.
+    auto route = [&s, this](const char* method, const std::string& pattern, Handler handler) {
+        if (std::string(method) == "GET")
+            s.Get(pattern, std::move(handler));
+        else
+            s.Post(pattern, std::move(handler));
+        Handler wrong = [this, method](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Allow", method);
+            Send(res, api_.Error(405, std::string("use ") + method + " for this endpoint"));
+        };
+        if (std::string(method) == "GET")
+            s.Post(pattern, wrong);
+        else
+            s.Get(pattern, wrong);
+        s.Put(pattern, wrong);
+        s.Delete(pattern, wrong);
+        s.Patch(pattern, wrong);
+        s.Options(pattern, wrong);
+    };
+
+    route("POST", "/api/auth/login-anonymous",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              Send(res, api_.Login(req.body));
+          });
+    route("POST", "/api/image/generate/v1",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              Send(res, api_.Generate(req.body, req.get_header_value("x-access-token")));
+          });
+    route("GET", "/api/category", [this](const httplib::Request&, httplib::Response& res) {
         Send(res, api_.Categories());
     });
-    s.Get("/api/level", [this, baseUrl](const httplib::Request& req, httplib::Response& res) {
-        Send(res, api_.Levels(ToParams(req), baseUrl(req)));
-    });
-    s.Get("/api/level/image-preview", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, api_.ImagePreview(ToParams(req)));
-    });
-    s.Get("/api/system/custom-prompt", [this](const httplib::Request&, httplib::Response& res) {
-        Send(res, api_.CustomPrompt());
-    });
-    s.Get("/api/system/live-video/configs",
+    route("GET", "/api/level",
+          [this, baseUrl](const httplib::Request& req, httplib::Response& res) {
+              Send(res, api_.Levels(ToParams(req), baseUrl(req)));
+          });
+    route("GET", "/api/level/image-preview",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              Send(res, api_.ImagePreview(ToParams(req)));
+          });
+    route("GET", "/api/system/custom-prompt",
+          [this](const httplib::Request&, httplib::Response& res) {
+              Send(res, api_.CustomPrompt());
+          });
+    route("GET", "/api/system/live-video/configs",
           [this](const httplib::Request&, httplib::Response& res) {
               Send(res, api_.LiveVideoConfigs());
           });
-    s.Get("/api/health",
+    route("GET", "/api/health",
           [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Health()); });
     // The time and location helpers the application's default settings point at.
-    s.Get("/helper/get_time_utc",
+    route("GET", "/helper/get_time_utc",
           [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.TimeUtc()); });
-    s.Get("/json/", [this](const httplib::Request& req, httplib::Response& res) {
+    route("GET", "/json/", [this](const httplib::Request& req, httplib::Response& res) {
         Send(res, api_.Location(req.remote_addr));
     });
-    s.Get(R"(/catalogue/([^/]+)/([^/]+)\.png)",
+    route("GET", R"(/catalogue/([^/]+)/([^/]+)\.png)",
           [this](const httplib::Request& req, httplib::Response& res) {
               Reply r = api_.CataloguePicture(req.matches[1].str(), req.matches[2].str());
               if (r.status == 200) res.set_header("Cache-Control", "public, max-age=86400");
-              Send(res, r);
+              Send(res, std::move(r));
           });
 }
 

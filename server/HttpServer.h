@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP face of the backend: routes of cpp-httplib onto Api, the 8 MB body limit, the
-// envelope on every error (unknown paths and oversized bodies included), and one log line per
+// The HTTP face of the backend: the connection front (server/Connections.h) gathers each
+// request whole, cpp-httplib routes it onto Api; the 8 MB body limit, the envelope on every
+// error (unknown paths, wrong methods and oversized bodies included), and one log line per
 // request with method, path, status and milliseconds (never the query or a header, so tokens
 // stay out of the log).
 //
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "server/Api.h"
+#include "server/Connections.h"
 #include "server/ServerOptions.h"
 
 namespace httplib {
@@ -32,6 +34,7 @@ public:
     std::string Url() const;
     // Serves until Stop(); returns false when serving failed.
     bool Run();
+    // Stops accepting; requests in flight get --stop-timeout seconds to be answered.
     void Stop();
 
 private:
@@ -40,6 +43,7 @@ private:
     ServerOptions options_;
     Api& api_;
     std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<ConnectionFront> front_;
     int port_ = 0;
 };
 

@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace sbserver {
 
@@ -90,10 +92,20 @@ const std::vector<Option>& Options() {
          Int(&ServerOptions::outputSize, 64, 2048)},
         {"jpeg-quality", "N", "quality of the JPEG answers (default 90)",
          Int(&ServerOptions::jpegQuality, 1, 100)},
-        {"public-url", "URL", "base of catalogue picture links (default: from each request's Host)",
+        {"public-url", "URL",
+         "base of catalogue picture links (default: the address the client connected to)",
          Text(&ServerOptions::publicUrl)},
-        {"http-threads", "N", "connections served at once (default 64)",
+        {"http-threads", "N", "requests answered at once (default: workers + queue + 16)",
          Int(&ServerOptions::httpThreads, 2, 4096)},
+        {"request-timeout", "SECONDS",
+         "time a request's headers and body have to arrive (default 10)",
+         Float(&ServerOptions::requestTimeoutSeconds, 0.1f, 600.0f)},
+        {"max-connections-per-address", "N",
+         "open connections one client address may hold (default 64)",
+         Int(&ServerOptions::maxConnectionsPerAddress, 1, 100000)},
+        {"stop-timeout", "SECONDS",
+         "how long SIGTERM waits for requests in flight before exiting (default 20)",
+         Float(&ServerOptions::stopTimeoutSeconds, 0.0f, 3600.0f)},
         {"catalogue", "DIR", "catalogue seed folder (default: the checkout's assets/catalogue)",
          Text(&ServerOptions::catalogueDir)},
         {"sync", "full|normal",
@@ -258,6 +270,15 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
     else if (o.minRecapFrames > o.maxRecapFrames)
         out.error = "--min-recap-frames must not be above --max-recap-frames";
     return out;
+}
+
+int EffectiveWorkers(const ServerOptions& o) {
+    return o.workers > 0 ? o.workers
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int EffectiveHttpThreads(const ServerOptions& o) {
+    return o.httpThreads > 0 ? o.httpThreads : EffectiveWorkers(o) + o.queue + 16;
 }
 
 std::string ServerUsage() {

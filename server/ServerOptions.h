@@ -18,7 +18,12 @@ struct ServerOptions {
     std::string bind = "127.0.0.1";
     int port = 8787;        // 0 picks a free port
     std::string publicUrl;  // base of catalogue picture links; empty: from the request
-    int httpThreads = 64;   // connections served at once (keep-alive holds one each)
+    int httpThreads = 0;    // requests answered at once; 0: workers + queue + 16 (see below)
+    float requestTimeoutSeconds = 10;   // a request's headers and body must arrive within this
+    int maxConnectionsPerAddress = 64;  // open connections one client address may hold
+    float stopTimeoutSeconds = 20;      // how long a stop waits for requests in flight
+    bool tcpNoDelay = true;             // not an option: off only for the benchmark's comparison
+    bool previewCache = true;           // not an option: off only for the benchmark's comparison
 
     // Storage and content
     std::string dataDir = "sketchbloom-data";
@@ -63,6 +68,13 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseServerOptions(int argc, const char* const* argv);
+
+// Generator workers: the option, or one per core.
+int EffectiveWorkers(const ServerOptions& options);
+// Threads that answer requests: the option, or enough that every generation a worker runs or
+// the queue holds has its thread and 16 more serve the other endpoints, so a full queue is
+// reached and answers 503 before the threads run out.
+int EffectiveHttpThreads(const ServerOptions& options);
 std::string ServerUsage();
 
 }  // namespace sbserver

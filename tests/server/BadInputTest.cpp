@@ -78,6 +78,7 @@ TEST_F(BadInput, LoginBodies) {
         EXPECT_EQ(res->status, c.status) << c.name << ": " << res->body;
         EXPECT_TRUE(IsEnvelope(res)) << c.name;
         EXPECT_NE(res->body.find(c.mentions), std::string::npos) << c.name << ": " << res->body;
+        EXPECT_EQ(res->body.find("exception"), std::string::npos) << c.name << ": " << res->body;
     }
     ExpectUp();
 }
@@ -103,6 +104,11 @@ TEST_F(BadInput, GenerationBodies) {
         {"text level", body("\"a\"", okImage, "\"3\"", okType, "1"), 400, "level"},
         {"fraction seed", body("\"a\"", okImage, "1", okType, "1.5"), 400, "seed"},
         {"huge seed", body("\"a\"", okImage, "1", okType, "99999999999999999999999"), 400, "seed"},
+        // One past each end of the 64-bit range; the lower one once rounded to INT64_MIN.
+        {"seed below range", body("\"a\"", okImage, "1", okType, "-9223372036854775809"), 400,
+         "seed"},
+        {"seed above range", body("\"a\"", okImage, "1", okType, "9223372036854775808"), 400,
+         "seed"},
         {"number prompt", body("5", okImage, "1", okType, "1"), 400, "prompt"},
         {"long prompt", body("\"" + std::string(2500, 'a') + "\"", okImage, "1", okType, "1"), 400,
          "prompt"},
@@ -138,11 +144,15 @@ TEST_F(BadInput, GenerationBodies) {
         EXPECT_TRUE(IsEnvelope(res)) << c.name;
         EXPECT_NE(res->body.find(c.mentions), std::string::npos)
             << c.name << ": " << res->body.substr(0, 300);
+        // Messages are words for people; the parser's own texts stay in the log.
+        EXPECT_EQ(res->body.find("exception"), std::string::npos) << c.name << ": " << res->body;
     }
-    // A good body still works after all that.
-    auto res = Generate(*client_, token_, GenerateBody("a cat", sketch));
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200) << res->body.substr(0, 300);
+    // A good body still works after all that, at both ends of the seed range too.
+    for (const char* seed : {"42", "-9223372036854775808", "9223372036854775807"}) {
+        auto res = Generate(*client_, token_, body("\"a cat\"", okImage, "-1", okType, seed));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << seed << ": " << res->body.substr(0, 300);
+    }
 }
 
 TEST_F(BadInput, GenerationNeedsAValidToken) {

@@ -32,6 +32,26 @@ TEST(ServerOptions, DefaultsAreTheHandedOutValues) {
     EXPECT_EQ(o.minRecapFrames, 3);
 }
 
+// Every generation a worker runs or the queue holds has a thread, and threads remain for the
+// other calls, so a full queue is reached and answered with 503 before the threads run out.
+TEST(ServerOptions, DefaultThreadsOutnumberWorkersAndQueue) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"--workers", "15"}, {"--workers", "3", "--queue", "500"}, {"--queue", "0"}}) {
+        auto p = Parse(args);
+        ASSERT_EQ(p.error, "");
+        EXPECT_GT(EffectiveHttpThreads(p.options), EffectiveWorkers(p.options) + p.options.queue);
+    }
+    auto fixed = Parse({"--http-threads", "8"});
+    EXPECT_EQ(EffectiveHttpThreads(fixed.options), 8);
+    auto limits = Parse(
+        {"--request-timeout", "2.5", "--max-connections-per-address", "5", "--stop-timeout", "3"});
+    ASSERT_EQ(limits.error, "");
+    EXPECT_FLOAT_EQ(limits.options.requestTimeoutSeconds, 2.5f);
+    EXPECT_EQ(limits.options.maxConnectionsPerAddress, 5);
+    EXPECT_FLOAT_EQ(limits.options.stopTimeoutSeconds, 3.0f);
+    EXPECT_NE(Parse({"--request-timeout", "0"}).error, "");
+}
+
 TEST(ServerOptions, EveryValueCanBeSetOnTheCommandLine) {
     auto p = Parse({"--bind",
                     "0.0.0.0",
