@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/graphics/Color.h"
 #include "engine/render/FontBackend.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/ui/Affine2.h"
+#include "engine/ui/DrawContext.h"
 
 namespace eng {
 
@@ -54,12 +56,19 @@ private:
         float extraH = 0;
     };
     struct Ctx;
+    class Context;
     void DrawCanvas(Canvas& canvas);
     void DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect, float alpha,
                   Ctx& ctx);
-    void DrawGraphic(class Graphic& g, const Affine2& toScreen, const Rect& r, float alpha,
-                     Ctx& ctx);
+    void DrawGraphic(class Graphic& g, const Affine2& toScreen, const Rect& r, float alpha);
     void DrawRoundedRect(const Rect& dest, float radius, const Color& c);
+    // The cached pictures the draw context hands out.
+    std::shared_ptr<Texture> ShapeMask(ImageShape shape, int w, int h, float radius,
+                                       float radialFill);
+    std::shared_ptr<Texture> RoundedPicture(const std::shared_ptr<Texture>& source, int w, int h,
+                                            float radius);
+    TextPicture TextPictureOf(std::string_view text, const TextLayoutParams& params);
+    std::shared_ptr<Texture> IconGlyph(char32_t codepoint, int pixelSize);
     Entry& Cached(const std::string& key);
     void Evict();
 
@@ -68,6 +77,7 @@ private:
     Color clear_{0.93f, 0.93f, 0.96f, 1};
     std::unordered_map<std::string, Entry> cache_;
     std::shared_ptr<Texture> white_;
+    std::unique_ptr<Context> context_;
     RenderStats stats_;
     int64_t frame_ = 0;
     int cacheLifetime_ = 120;

@@ -1,12 +1,14 @@
 #pragma once
 // Base of everything the renderer draws in a UI tree (Image, RawImage, Text, Icon, particles).
-// A graphic draws its owner's rectangle; its colour multiplies what it draws; raycastTarget makes
-// it catch presses for its object (hit testing looks at graphics only). Owned by its GameObject.
+// A graphic draws its owner's rectangle through Draw; its colour multiplies what it draws;
+// raycastTarget makes it catch presses for its object (hit testing looks at graphics only).
+// Owned by its GameObject.
 #include "engine/graphics/Color.h"
 #include "engine/scene/Behaviour.h"
 
 namespace eng {
 
+class DrawContext;
 class RectTransform;
 
 class Graphic : public Behaviour {
@@ -24,6 +26,9 @@ public:
     void SetStateTint(const Color& c) { stateTint_ = c; }
 
     RectTransform* rectTransform() const;
+
+    // Draws the graphic with the context's primitives at the context's frame and colour.
+    virtual void Draw(DrawContext& ctx) const = 0;
 
 private:
     Color color_ = Color::White();

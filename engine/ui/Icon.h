@@ -20,6 +20,8 @@ public:
     float size() const { return size_; }
     void SetSize(float s) { size_ = s; }
 
+    void Draw(DrawContext& ctx) const override;
+
 private:
     char32_t codepoint_ = 0;
     float size_ = 64;

@@ -36,6 +36,8 @@ public:
     bool preserveAspect() const { return preserveAspect_; }
     void SetPreserveAspect(bool on) { preserveAspect_ = on; }
 
+    void Draw(DrawContext& ctx) const override;
+
 private:
     std::shared_ptr<Texture> sprite_;
     ImageShape shape_ = ImageShape::Rectangle;

@@ -53,6 +53,8 @@ public:
     // Moves every piece by dt seconds (Update passes the frame's delta).
     void Advance(float dt);
 
+    void Draw(DrawContext& ctx) const override;
+
 private:
     ParticleSettings settings_;
     std::vector<Particle> particles_;

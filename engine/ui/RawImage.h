@@ -25,6 +25,8 @@ public:
     float cornerRadius() const { return cornerRadius_; }
     void SetCornerRadius(float r) { cornerRadius_ = r; }
 
+    void Draw(DrawContext& ctx) const override;
+
 private:
     std::shared_ptr<Texture> texture_;
     Rect uvRect_{0, 0, 1, 1};

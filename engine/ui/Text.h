@@ -56,6 +56,8 @@ public:
     // Size the text needs: unwrapped width, or the height when wrapped at `width`.
     Vector2 PreferredSize(float width = 0) const;
 
+    void Draw(DrawContext& ctx) const override;
+
 private:
     std::string text_;
     float fontSize_ = 40;
