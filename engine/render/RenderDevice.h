@@ -17,6 +17,9 @@ public:
     virtual ~RenderDevice() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // Called before a frame is drawn: counts draw calls from zero. The output keeps the last
+    // frame's pixels; a window whose size changed starts blank.
+    virtual void BeginFrame() {}
     virtual void Clear(const Color& c) = 0;
     virtual void Draw(Texture& texture, const DrawQuad& quad) = 0;
     // An axis-aligned solid rectangle (output pixels), blended by the colour's alpha.
@@ -26,7 +29,7 @@ public:
     // The pixels drawn so far this frame, RGBA8.
     virtual std::shared_ptr<Texture> ReadPixels() = 0;
     virtual void Present() = 0;
-    // Draw calls since the last Clear.
+    // Draw calls since the last BeginFrame or Clear.
     virtual int drawCalls() const = 0;
 };
 

@@ -19,10 +19,6 @@
 
 namespace eng {
 
-struct UIRenderer::Ctx {
-    std::optional<IntRect> clip;
-};
-
 namespace {
 
 std::optional<IntRect> Intersect(const std::optional<IntRect>& a, const IntRect& b) {
@@ -64,108 +60,130 @@ void UIRenderer::Evict() {
                   [&](const auto& kv) { return frame_ - kv.second.lastUsed > cacheLifetime_; });
 }
 
-void UIRenderer::Render(Scene& scene) {
-    ++frame_;
-    stats_.graphicsDrawn = 0;
-    device_.Clear(clear_);
-    auto canvases = scene.FindObjectsOfType<Canvas>();
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder() < b->sortOrder(); });
-    for (auto* c : canvases) {
-        if (!c->enabled()) continue;
-        // A canvas inside another canvas's tree is drawn with that tree.
-        if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>())
-            continue;
-        c->RebuildLayout();
-        DrawCanvas(*c);
+// One primitive of a graphic, kept from frame to frame while the graphic stays as it was.
+struct UIRenderer::Op {
+    std::shared_ptr<Texture> texture;  // null: a solid fill of quad.dest in quad.tint
+    DrawQuad quad;
+    IntRect bounds;  // output pixels it may touch
+    bool operator==(const Op& o) const {
+        return texture == o.texture && quad.dest == o.quad.dest &&
+               quad.rotation == o.quad.rotation && quad.source == o.quad.source &&
+               quad.tint == o.quad.tint && quad.flipX == o.quad.flipX && quad.flipY == o.quad.flipY;
     }
-    device_.SetClip(nullptr);
-    Evict();
-    stats_.cachedTextures = cache_.size();
+};
+
+// A picture a graphic drew from, at the revision it had then.
+struct UIRenderer::Dependency {
+    std::shared_ptr<Texture> texture;
+    uint64_t revision = 0;
+};
+
+// A graphic as last drawn: where, how, and what it drew.
+struct UIRenderer::Item {
+    const Graphic* graphic = nullptr;
+    uint64_t version = 0;
+    ElementFrame frame;
+    Color color;
+    IntRect clip;
+    std::vector<Op> ops;
+    std::vector<Dependency> deps;
+    IntRect bounds;  // the ops' bounds inside the clip
+};
+
+namespace {
+
+IntRect Union(const IntRect& a, const IntRect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void UIRenderer::DrawCanvas(Canvas& canvas) {
-    Vector2 ref = canvas.referenceSize();
-    auto fit = CanvasScaler::Compute(ref, device_.width(), device_.height());
-    // World (canvas units, y up) to output pixels (y down).
-    Affine2 toScreen{fit.scale, 0, 0, -fit.scale, fit.offset.x, fit.offset.y + fit.scale * ref.y};
-    Ctx ctx;
-    ctx.clip = IntRect{static_cast<int>(std::round(fit.offset.x)),
-                       static_cast<int>(std::round(fit.offset.y)),
-                       static_cast<int>(std::round(ref.x * fit.scale)),
-                       static_cast<int>(std::round(ref.y * fit.scale))};
-    device_.SetClip(&*ctx.clip);
-    DrawNode(canvas.gameObject(), toScreen, Rect{0, 0, ref.x, ref.y}, 1, ctx);
+IntRect Meet(const IntRect& a, const IntRect& b) {
+    IntRect r = *Intersect(a, b);
+    return r.Empty() ? IntRect{} : r;
 }
 
-void UIRenderer::DrawNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect,
-                          float alpha, Ctx& ctx) {
-    if (!o.activeSelf() || o.IsDestroyRequested()) return;
-    Affine2 m = parentToScreen;
-    Rect r = parentRect;
-    if (auto* rt = o.GetComponent<RectTransform>()) {
-        m = parentToScreen * rt->LocalToParent(parentRect);
-        r = rt->RectIn(parentRect);
-    }
-    if (auto* g = o.GetComponent<CanvasGroup>())
-        alpha = (g->ignoreParentGroups() ? 1 : alpha) * g->alpha();
-    if (alpha <= 0.001f) return;
-
-    std::optional<IntRect> saved = ctx.clip;
-    bool masked = o.GetComponent<RectMask>() != nullptr;
-    if (masked) {
-        Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}),
-                        m.Apply({r.xMax(), r.yMax()})};
-        float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-        for (auto& p : c)
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
-            y1 = std::max(y1, p.y);
-        IntRect box{static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)), 0, 0};
-        box.w = static_cast<int>(std::round(x1)) - box.x;
-        box.h = static_cast<int>(std::round(y1)) - box.y;
-        ctx.clip = Intersect(ctx.clip, box);
-        if (ctx.clip->Empty()) {
-            ctx.clip = saved;
-            return;
-        }
-        device_.SetClip(&*ctx.clip);
-    }
-
-    for (auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get());
-            g && g->enabled() && !c->IsDestroyRequested())
-            DrawGraphic(*g, m, r, alpha);
-    for (size_t i = 0; i < o.childCount(); ++i) DrawNode(*o.GetChild(i), m, r, alpha, ctx);
-
-    if (masked) {
-        ctx.clip = saved;
-        device_.SetClip(saved ? &*saved : nullptr);
-    }
+bool Contains(const IntRect& outer, const IntRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
 }
 
-// The renderer's primitives for one graphic at a time, drawn straight onto the device.
+int64_t Area(const IntRect& r) {
+    return r.Empty() ? 0 : static_cast<int64_t>(r.w) * r.h;
+}
+
+// Whole pixels around a float rectangle, with a margin for the backend's rounding.
+IntRect Cover(float x0, float y0, float x1, float y1, int margin) {
+    int ix0 = static_cast<int>(std::floor(x0)) - margin,
+        iy0 = static_cast<int>(std::floor(y0)) - margin;
+    int ix1 = static_cast<int>(std::ceil(x1)) + margin,
+        iy1 = static_cast<int>(std::ceil(y1)) + margin;
+    return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+IntRect QuadBounds(const DrawQuad& q) {
+    const Rect& d = q.dest;
+    if (q.rotation == 0) return Cover(d.x, d.y, d.xMax(), d.yMax(), 1);
+    float rad = q.rotation * math::Pi / 180.0f;
+    float cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+    float hw = (d.width * cs + d.height * sn) / 2, hh = (d.width * sn + d.height * cs) / 2;
+    Vector2 c = d.center();
+    return Cover(c.x - hw, c.y - hh, c.x + hw, c.y + hh, 2);
+}
+
+// A stretched copy that the clip may cut: the software renderer resamples a cut copy from the
+// cut's corner, so its pixels depend on the clip.
+bool Resampled(const UIRenderer::Op& op) {
+    if (!op.texture || op.quad.rotation != 0 || op.quad.flipX || op.quad.flipY) return false;
+    int sw = op.quad.source.Empty() ? op.texture->width() : op.quad.source.w;
+    int sh = op.quad.source.Empty() ? op.texture->height() : op.quad.source.h;
+    return static_cast<int>(op.quad.dest.width) != sw ||
+           static_cast<int>(op.quad.dest.height) != sh;
+}
+
+// The output pixels a change of `area` (texture pixels) shows in, for a copy of that texture.
+IntRect MapChange(const UIRenderer::Op& op, const IntRect& area) {
+    const DrawQuad& q = op.quad;
+    if (q.rotation != 0 || q.flipX || q.flipY) return op.bounds;
+    IntRect src =
+        q.source.Empty() ? IntRect{0, 0, op.texture->width(), op.texture->height()} : q.source;
+    IntRect a = Meet(src, area);
+    if (a.Empty() || src.Empty()) return {};
+    float kx = q.dest.width / src.w, ky = q.dest.height / src.h;
+    // Filtering reads neighbours: two pixels of margin.
+    IntRect r = Cover(q.dest.x + (a.x - src.x) * kx, q.dest.y + (a.y - src.y) * ky,
+                      q.dest.x + (a.x + a.w - src.x) * kx, q.dest.y + (a.y + a.h - src.y) * ky, 2);
+    return Meet(r, op.bounds);
+}
+
+}  // namespace
+
+// The renderer's primitives for one graphic at a time, recorded as the graphic's ops.
 class UIRenderer::Context final : public DrawContext {
 public:
     explicit Context(UIRenderer& r) : r_(r) {}
-    void Begin(const ElementFrame& frame, const Color& color) {
-        frame_ = frame;
-        color_ = color;
-        drew_ = false;
+    void Begin(Item& item) {
+        frame_ = item.frame;
+        color_ = item.color;
+        item_ = &item;
     }
-    bool drew() const { return drew_; }
 
     void Draw(const std::shared_ptr<Texture>& texture, const DrawQuad& quad) override {
-        if (!texture) return;
-        r_.device_.Draw(*texture, quad);
-        drew_ = true;
+        if (!texture || quad.dest.width <= 0 || quad.dest.height <= 0) return;
+        item_->ops.push_back({texture, quad, QuadBounds(quad)});
+        if (texture != r_.white_) Depend(texture);
     }
     void FillRect(const Rect& rect, const Color& c) override {
-        r_.device_.FillRect(rect, c);
-        drew_ = true;
+        if (rect.width <= 0 || rect.height <= 0) return;
+        DrawQuad q;
+        q.dest = rect;
+        q.tint = c;
+        item_->ops.push_back({nullptr, q, Cover(rect.x, rect.y, rect.xMax(), rect.yMax(), 1)});
     }
     void FillRoundedRect(const Rect& rect, float radius, const Color& c) override {
-        r_.DrawRoundedRect(rect, radius, c);
-        drew_ = true;
+        r_.DrawRoundedRect(*this, rect, radius, c);
     }
     const std::shared_ptr<Texture>& white() const override { return r_.white_; }
     std::shared_ptr<Texture> Shape(ImageShape shape, int w, int h, float radius,
@@ -174,6 +192,7 @@ public:
     }
     std::shared_ptr<Texture> RoundedPicture(const std::shared_ptr<Texture>& source, int w, int h,
                                             float radius) override {
+        if (source) Depend(source);
         return r_.RoundedPicture(source, w, h, radius);
     }
     bool hasFonts() const override { return r_.fonts_ != nullptr; }
@@ -185,18 +204,219 @@ public:
     }
 
 private:
+    void Depend(const std::shared_ptr<Texture>& t) {
+        for (auto& d : item_->deps)
+            if (d.texture == t) return;
+        item_->deps.push_back({t, t->revision()});
+    }
     UIRenderer& r_;
-    bool drew_ = false;
+    Item* item_ = nullptr;
 };
 
-void UIRenderer::DrawGraphic(Graphic& g, const Affine2& m, const Rect& r, float alpha) {
+void UIRenderer::Render(Scene& scene) {
+    ++frame_;
+    stats_.graphicsDrawn = 0;
+    device_.BeginFrame();
+    if (!context_) context_ = std::make_unique<Context>(*this);
+
+    // 1. This frame's graphics in drawing order, each compared with how it was last drawn.
+    std::swap(items_, previous_);
+    items_.clear();
+    previousIndex_.clear();
+    for (size_t i = 0; i < previous_.size(); ++i) previousIndex_[previous_[i].graphic] = i;
+    damage_.clear();
+    lastMatched_ = -1;
+    auto canvases = scene.FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder() < b->sortOrder(); });
+    for (auto* c : canvases) {
+        if (!c->enabled()) continue;
+        // A canvas inside another canvas's tree is drawn with that tree.
+        if (c->gameObject().parent() && c->gameObject().parent()->GetComponentInParent<Canvas>())
+            continue;
+        c->RebuildLayout();
+        CollectCanvas(*c);
+    }
+    // What was drawn last frame and is gone now.
+    for (auto& old : previous_)
+        if (old.graphic) AddDamage(old.bounds);
+
+    // 2. Everything on a new or resized output, a new clear colour, or a full redraw.
+    const IntRect screen{0, 0, device_.width(), device_.height()};
+    if (fullRedraw_ || screen != lastScreen_ || clear_ != lastClear_) {
+        damage_.assign(1, screen);
+        lastScreen_ = screen;
+        lastClear_ = clear_;
+    }
+    MergeDamage(screen);
+
+    // 3. Each damaged rectangle from the clear colour up, with the graphics that touch it.
+    const Color clear{clear_.r, clear_.g, clear_.b, 1};
+    stats_.damageRects = static_cast<int>(damage_.size());
+    stats_.damagedPixels = 0;
+    for (const IntRect& d : damage_) stats_.damagedPixels += Area(d);
+    std::vector<char> drawn(items_.size(), 0);
+    for (const IntRect& d : damage_) {
+        device_.SetClip(&d);
+        device_.FillRect(Rect{static_cast<float>(d.x), static_cast<float>(d.y),
+                              static_cast<float>(d.w), static_cast<float>(d.h)},
+                         clear);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const Item& item = items_[i];
+            if (Meet(item.bounds, d).Empty()) continue;
+            IntRect clip = Meet(item.clip, d);
+            device_.SetClip(&clip);
+            for (auto& op : item.ops) {
+                if (Meet(op.bounds, clip).Empty()) continue;
+                if (op.texture)
+                    device_.Draw(*op.texture, op.quad);
+                else
+                    device_.FillRect(op.quad.dest, op.quad.tint);
+                drawn[i] = 1;
+            }
+        }
+    }
+    for (char c : drawn) stats_.graphicsDrawn += c;
+    device_.SetClip(nullptr);
+    previous_.clear();
+    Evict();
+    stats_.cachedTextures = cache_.size();
+}
+void UIRenderer::CollectCanvas(Canvas& canvas) {
+    Vector2 ref = canvas.referenceSize();
+    auto fit = CanvasScaler::Compute(ref, device_.width(), device_.height());
+    // World (canvas units, y up) to output pixels (y down).
+    Affine2 toScreen{fit.scale, 0, 0, -fit.scale, fit.offset.x, fit.offset.y + fit.scale * ref.y};
+    IntRect clip{static_cast<int>(std::round(fit.offset.x)),
+                 static_cast<int>(std::round(fit.offset.y)),
+                 static_cast<int>(std::round(ref.x * fit.scale)),
+                 static_cast<int>(std::round(ref.y * fit.scale))};
+    CollectNode(canvas.gameObject(), toScreen, Rect{0, 0, ref.x, ref.y}, 1, clip);
+}
+
+void UIRenderer::CollectNode(GameObject& o, const Affine2& parentToScreen, const Rect& parentRect,
+                             float alpha, IntRect clip) {
+    if (!o.activeSelf() || o.IsDestroyRequested()) return;
+    Affine2 m = parentToScreen;
+    Rect r = parentRect;
+    if (auto* rt = o.GetComponent<RectTransform>()) {
+        m = parentToScreen * rt->LocalToParent(parentRect);
+        r = rt->RectIn(parentRect);
+    }
+    if (auto* g = o.GetComponent<CanvasGroup>())
+        alpha = (g->ignoreParentGroups() ? 1 : alpha) * g->alpha();
+    if (alpha <= 0.001f) return;
+
+    if (o.GetComponent<RectMask>() != nullptr) {
+        Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}),
+                        m.Apply({r.xMax(), r.yMax()})};
+        float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+        for (auto& p : c)
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y),
+            y1 = std::max(y1, p.y);
+        IntRect box{static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)), 0, 0};
+        box.w = static_cast<int>(std::round(x1)) - box.x;
+        box.h = static_cast<int>(std::round(y1)) - box.y;
+        clip = *Intersect(clip, box);
+        if (clip.Empty()) return;
+    }
+
+    for (auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get());
+            g && g->enabled() && !c->IsDestroyRequested())
+            CollectGraphic(*g, m, r, alpha, clip);
+    for (size_t i = 0; i < o.childCount(); ++i) CollectNode(*o.GetChild(i), m, r, alpha, clip);
+}
+
+void UIRenderer::CollectGraphic(const Graphic& g, const Affine2& m, const Rect& r, float alpha,
+                                const IntRect& clip) {
     Color col = g.color() * g.stateTint();
     col.a *= alpha;
     if (col.a <= 0.001f) return;
-    if (!context_) context_ = std::make_unique<Context>(*this);
-    context_->Begin(ElementFrame::Make(m, r), col);
-    g.Draw(*context_);
-    if (context_->drew()) ++stats_.graphicsDrawn;
+    Item item;
+    item.graphic = &g;
+    item.version = g.drawVersion();
+    item.frame = ElementFrame::Make(m, r);
+    item.color = col;
+    item.clip = clip;
+
+    Item* old = nullptr;
+    if (auto it = previousIndex_.find(&g); it != previousIndex_.end()) {
+        old = &previous_[it->second];
+        // Drawn before something it used to be drawn after: its area sees a new order.
+        if (static_cast<int64_t>(it->second) < lastMatched_) AddDamage(old->bounds);
+        lastMatched_ = static_cast<int64_t>(it->second);
+    }
+    const bool same = old && old->version == item.version && old->frame == item.frame &&
+                      old->color == item.color && old->clip == item.clip;
+    bool changedPicture = false;
+    if (same)
+        for (auto& d : old->deps) changedPicture |= d.texture->revision() != d.revision;
+
+    if (same && !changedPicture) {
+        item.ops = std::move(old->ops);
+        item.deps = std::move(old->deps);
+        item.bounds = old->bounds;
+    } else {
+        context_->Begin(item);
+        g.Draw(*context_);
+        for (auto& op : item.ops) item.bounds = Union(item.bounds, Meet(op.bounds, clip));
+        if (same && item.ops == old->ops) {
+            // The same quads over pictures that changed: only what changed shows anew.
+            for (auto& d : old->deps) {
+                if (d.texture->revision() == d.revision) continue;
+                IntRect area = d.texture->ChangedSince(d.revision);
+                for (auto& op : item.ops)
+                    if (op.texture == d.texture) AddDamage(Meet(MapChange(op, area), clip));
+            }
+        } else {
+            if (old) AddDamage(old->bounds);
+            AddDamage(item.bounds);
+        }
+    }
+    if (old) old->graphic = nullptr;  // matched: not gone
+    items_.push_back(std::move(item));
+}
+
+void UIRenderer::AddDamage(const IntRect& r) {
+    if (!r.Empty()) damage_.push_back(r);
+}
+
+void UIRenderer::MergeDamage(const IntRect& screen) {
+    for (auto& d : damage_) d = Meet(d, screen);
+    std::erase_if(damage_, [](const IntRect& d) { return d.Empty(); });
+    for (bool grew = true; grew;) {
+        grew = false;
+        // A stretched copy is resampled from wherever the clip cuts it, so a damaged rectangle
+        // takes in every stretched copy it touches whole: its pixels then match a full redraw.
+        if (exactResampling_)
+            for (auto& d : damage_)
+                for (auto& item : items_) {
+                    if (Meet(item.bounds, d).Empty()) continue;
+                    for (auto& op : item.ops) {
+                        if (!Resampled(op)) continue;
+                        IntRect b = Meet(Meet(op.bounds, item.clip), screen);
+                        if (Meet(b, d).Empty() || Contains(d, b)) continue;
+                        d = Union(d, b);
+                        grew = true;
+                    }
+                }
+        // Overlapping rectangles, or ones whose union costs little more, become one.
+        for (size_t i = 0; i < damage_.size(); ++i)
+            for (size_t j = i + 1; j < damage_.size();) {
+                IntRect u = Union(damage_[i], damage_[j]);
+                bool overlap = !Meet(damage_[i], damage_[j]).Empty();
+                if (overlap || Area(u) <= (Area(damage_[i]) + Area(damage_[j])) * 5 / 4 ||
+                    damage_.size() > kMaxDamageRects) {
+                    damage_[i] = u;
+                    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(j));
+                    j = i + 1;
+                    grew = true;
+                } else {
+                    ++j;
+                }
+            }
+    }
 }
 
 std::shared_ptr<Texture> UIRenderer::ShapeMask(ImageShape shape, int w, int h, float radius,
@@ -295,12 +515,12 @@ std::shared_ptr<Texture> UIRenderer::IconGlyph(char32_t codepoint, int px) {
     return e.texture;
 }
 
-void UIRenderer::DrawRoundedRect(const Rect& d, float radius, const Color& col) {
+void UIRenderer::DrawRoundedRect(DrawContext& ctx, const Rect& d, float radius, const Color& col) {
     // Nine pieces: four corners cut from one cached disc, three solid bands between them.
     int r =
         static_cast<int>(std::lround(std::clamp(radius, 0.0f, std::min(d.width, d.height) / 2)));
     if (r <= 0) {
-        device_.FillRect(d, col);
+        ctx.FillRect(d, col);
         return;
     }
     std::string key = "c|" + std::to_string(r);
@@ -322,11 +542,11 @@ void UIRenderer::DrawRoundedRect(const Rect& d, float radius, const Color& col) 
         q.dest = {c.x, c.y, fr, fr};
         q.source = {c.sx, c.sy, r, r};
         q.tint = col;
-        device_.Draw(*e.texture, q);
+        ctx.Draw(e.texture, q);
     }
-    device_.FillRect({d.x + fr, d.y, d.width - 2 * fr, fr}, col);
-    device_.FillRect({d.x, d.y + fr, d.width, d.height - 2 * fr}, col);
-    device_.FillRect({d.x + fr, d.yMax() - fr, d.width - 2 * fr, fr}, col);
+    ctx.FillRect({d.x + fr, d.y, d.width - 2 * fr, fr}, col);
+    ctx.FillRect({d.x, d.y + fr, d.width, d.height - 2 * fr}, col);
+    ctx.FillRect({d.x + fr, d.yMax() - fr, d.width - 2 * fr, fr}, col);
 }
 
 bool WritePngFile(const Texture& texture, const std::string& path, std::string* error) {

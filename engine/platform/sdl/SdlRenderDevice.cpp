@@ -55,27 +55,54 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* wi
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->renderer_, SDL_BLENDMODE_BLEND);
+    if (!d->EnsureTarget()) {
+        if (error) *error = std::string("cannot create the window's frame: ") + SDL_GetError();
+        return nullptr;
+    }
     return d;
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
     alive_.reset();  // textures still holding our handles only free their bookkeeping now
+    if (target_) SDL_DestroyTexture(target_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
 
 int SdlRenderDevice::width() const {
     if (surface_) return surface_->w;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return w;
+    return targetW_;
 }
 
 int SdlRenderDevice::height() const {
     if (surface_) return surface_->h;
+    return targetH_;
+}
+
+bool SdlRenderDevice::EnsureTarget() {
+    if (surface_) return true;
     int w = 0, h = 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return h;
+    if (target_ && w == targetW_ && h == targetH_) {
+        SDL_SetRenderTarget(renderer_, target_);
+        return true;
+    }
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                std::max(1, w), std::max(1, h));
+    if (!target_) return false;
+    targetW_ = w, targetH_ = h;
+    SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(renderer_, target_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+void SdlRenderDevice::BeginFrame() {
+    drawCalls_ = 0;
+    if (!surface_ && !EnsureTarget())
+        Log::Error(std::string("cannot create the window's frame: ") + SDL_GetError());
 }
 
 void SdlRenderDevice::Clear(const Color& c) {
@@ -182,6 +209,15 @@ std::shared_ptr<Texture> SdlRenderDevice::ReadPixels() {
 }
 
 void SdlRenderDevice::Present() {
+    if (target_) {
+        // The frame is kept in the target; the window gets a copy of it.
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        SDL_SetRenderTarget(renderer_, target_);
+        return;
+    }
     SDL_RenderPresent(renderer_);
 }
 
