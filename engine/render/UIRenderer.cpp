@@ -389,18 +389,17 @@ void UIRenderer::MergeDamage(const IntRect& screen) {
         grew = false;
         // A stretched copy is resampled from wherever the clip cuts it, so a damaged rectangle
         // takes in every stretched copy it touches whole: its pixels then match a full redraw.
-        if (exactResampling_)
-            for (auto& d : damage_)
-                for (auto& item : items_) {
-                    if (Meet(item.bounds, d).Empty()) continue;
-                    for (auto& op : item.ops) {
-                        if (!Resampled(op)) continue;
-                        IntRect b = Meet(Meet(op.bounds, item.clip), screen);
-                        if (Meet(b, d).Empty() || Contains(d, b)) continue;
-                        d = Union(d, b);
-                        grew = true;
-                    }
+        for (auto& d : damage_)
+            for (auto& item : items_) {
+                if (Meet(item.bounds, d).Empty()) continue;
+                for (auto& op : item.ops) {
+                    if (!Resampled(op)) continue;
+                    IntRect b = Meet(Meet(op.bounds, item.clip), screen);
+                    if (Meet(b, d).Empty() || Contains(d, b)) continue;
+                    d = Union(d, b);
+                    grew = true;
                 }
+            }
         // Overlapping rectangles, or ones whose union costs little more, become one.
         for (size_t i = 0; i < damage_.size(); ++i)
             for (size_t j = i + 1; j < damage_.size();) {

@@ -106,7 +106,6 @@ private:
     IntRect lastScreen_;
     Color lastClear_;
     bool fullRedraw_ = false;
-    bool exactResampling_ = true;
     static constexpr size_t kMaxDamageRects = 8;
     RenderStats stats_;
     int64_t frame_ = 0;
