@@ -105,11 +105,6 @@ IntRect Meet(const IntRect& a, const IntRect& b) {
     return r.Empty() ? IntRect{} : r;
 }
 
-bool Contains(const IntRect& outer, const IntRect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
 int64_t Area(const IntRect& r) {
     return r.Empty() ? 0 : static_cast<int64_t>(r.w) * r.h;
 }
@@ -131,16 +126,6 @@ IntRect QuadBounds(const DrawQuad& q) {
     float hw = (d.width * cs + d.height * sn) / 2, hh = (d.width * sn + d.height * cs) / 2;
     Vector2 c = d.center();
     return Cover(c.x - hw, c.y - hh, c.x + hw, c.y + hh, 2);
-}
-
-// A stretched copy that the clip may cut: the software renderer resamples a cut copy from the
-// cut's corner, so its pixels depend on the clip.
-bool Resampled(const UIRenderer::Op& op) {
-    if (!op.texture || op.quad.rotation != 0 || op.quad.flipX || op.quad.flipY) return false;
-    int sw = op.quad.source.Empty() ? op.texture->width() : op.quad.source.w;
-    int sh = op.quad.source.Empty() ? op.texture->height() : op.quad.source.h;
-    return static_cast<int>(op.quad.dest.width) != sw ||
-           static_cast<int>(op.quad.dest.height) != sh;
 }
 
 // The output pixels a change of `area` (texture pixels) shows in, for a copy of that texture.
@@ -387,19 +372,6 @@ void UIRenderer::MergeDamage(const IntRect& screen) {
     std::erase_if(damage_, [](const IntRect& d) { return d.Empty(); });
     for (bool grew = true; grew;) {
         grew = false;
-        // A stretched copy is resampled from wherever the clip cuts it, so a damaged rectangle
-        // takes in every stretched copy it touches whole: its pixels then match a full redraw.
-        for (auto& d : damage_)
-            for (auto& item : items_) {
-                if (Meet(item.bounds, d).Empty()) continue;
-                for (auto& op : item.ops) {
-                    if (!Resampled(op)) continue;
-                    IntRect b = Meet(Meet(op.bounds, item.clip), screen);
-                    if (Meet(b, d).Empty() || Contains(d, b)) continue;
-                    d = Union(d, b);
-                    grew = true;
-                }
-            }
         // Overlapping rectangles, or ones whose union costs little more, become one.
         for (size_t i = 0; i < damage_.size(); ++i)
             for (size_t j = i + 1; j < damage_.size();) {

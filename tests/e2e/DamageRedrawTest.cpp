@@ -175,7 +175,9 @@ protected:
         // Redrawing only what changed must draw much less than a full redraw each frame.
         EXPECT_LT(twin.damagedPixels, twin.screenPixels() * twin.frames / 3)
             << "damaged " << twin.damagedPixels << " pixels over " << twin.frames << " frames";
-        if (idles) EXPECT_GT(twin.idleFrames, 0) << "some frames change nothing";
+        if (idles) {
+            EXPECT_GT(twin.idleFrames, 0) << "some frames change nothing";
+        }
     }
 
     void UseServer(const sbtest::ServerProcess& server) {

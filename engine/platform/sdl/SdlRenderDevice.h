@@ -39,7 +39,11 @@ public:
 
 private:
     SdlRenderDevice() = default;
+    void* Handle(Texture& texture);
     void* Upload(Texture& texture);
+    // The texture's `source` resampled to w x h, updated where the texture changed.
+    Texture* Stretched(Texture& texture, const IntRect& source, int w, int h);
+    void DrawCopy(Texture& texture, const DrawQuad& quad);
     // The window's target texture at the output's size; false when it cannot be made.
     bool EnsureTarget();
 
