@@ -87,7 +87,8 @@ struct UIRenderer::Item {
     IntRect clip;
     std::vector<Op> ops;
     std::vector<Dependency> deps;
-    IntRect bounds;  // the ops' bounds inside the clip
+    IntRect bounds;              // the ops' bounds inside the clip
+    int64_t previousIndex = -1;  // in last frame's list, when it was drawn then
 };
 
 namespace {
@@ -210,7 +211,6 @@ void UIRenderer::Render(Scene& scene) {
     previousIndex_.clear();
     for (size_t i = 0; i < previous_.size(); ++i) previousIndex_[previous_[i].graphic] = i;
     damage_.clear();
-    lastMatched_ = -1;
     auto canvases = scene.FindObjectsOfType<Canvas>();
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortOrder() < b->sortOrder(); });
@@ -225,6 +225,7 @@ void UIRenderer::Render(Scene& scene) {
     // What was drawn last frame and is gone now.
     for (auto& old : previous_)
         if (old.graphic) AddDamage(old.bounds);
+    DamageReordered();
 
     // 2. Everything on a new or resized output, a new clear colour, or a full redraw.
     const IntRect screen{0, 0, device_.width(), device_.height()};
@@ -328,9 +329,7 @@ void UIRenderer::CollectGraphic(const Graphic& g, const Affine2& m, const Rect& 
     Item* old = nullptr;
     if (auto it = previousIndex_.find(&g); it != previousIndex_.end()) {
         old = &previous_[it->second];
-        // Drawn before something it used to be drawn after: its area sees a new order.
-        if (static_cast<int64_t>(it->second) < lastMatched_) AddDamage(old->bounds);
-        lastMatched_ = static_cast<int64_t>(it->second);
+        item.previousIndex = static_cast<int64_t>(it->second);
     }
     const bool same = old && old->version == item.version && old->frame == item.frame &&
                       old->color == item.color && old->clip == item.clip;
@@ -361,6 +360,39 @@ void UIRenderer::CollectGraphic(const Graphic& g, const Affine2& m, const Rect& 
     }
     if (old) old->graphic = nullptr;  // matched: not gone
     items_.push_back(std::move(item));
+}
+
+void UIRenderer::DamageReordered() {
+    // The graphics that keep their order form the longest run of increasing last-frame
+    // positions; any other one now draws above or below different neighbours, which shows only
+    // where it is.
+    std::vector<size_t> matched;
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].previousIndex >= 0) matched.push_back(i);
+    std::vector<size_t> tails, tailAt, before(matched.size(), SIZE_MAX);
+    for (size_t k = 0; k < matched.size(); ++k) {
+        const int64_t v = items_[matched[k]].previousIndex;
+        size_t pos =
+            static_cast<size_t>(std::lower_bound(tails.begin(), tails.end(), v,
+                                                 [&](size_t t, int64_t x) {
+                                                     return items_[matched[t]].previousIndex < x;
+                                                 }) -
+                                tails.begin());
+        if (pos > 0) before[k] = tails[pos - 1];
+        if (pos == tails.size())
+            tails.push_back(k);
+        else
+            tails[pos] = k;
+    }
+    std::vector<char> kept(matched.size(), 0);
+    for (size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = before[k])
+        kept[k] = 1;
+    for (size_t k = 0; k < matched.size(); ++k)
+        if (!kept[k]) {
+            const Item& item = items_[matched[k]];
+            AddDamage(item.bounds);
+            AddDamage(previous_[static_cast<size_t>(item.previousIndex)].bounds);
+        }
 }
 
 void UIRenderer::AddDamage(const IntRect& r) {

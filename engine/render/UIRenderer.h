@@ -81,6 +81,7 @@ private:
     void CollectGraphic(const class Graphic& g, const Affine2& toScreen, const Rect& r, float alpha,
                         const IntRect& clip);
     void AddDamage(const IntRect& r);
+    void DamageReordered();
     void MergeDamage(const IntRect& screen);
     void DrawRoundedRect(DrawContext& ctx, const Rect& dest, float radius, const Color& c);
     // The cached pictures the draw context hands out.
@@ -102,7 +103,6 @@ private:
     std::vector<Item> items_, previous_;  // this frame's graphics in drawing order, last frame's
     std::unordered_map<const Graphic*, size_t> previousIndex_;
     std::vector<IntRect> damage_;
-    int64_t lastMatched_ = -1;
     IntRect lastScreen_;
     Color lastClear_;
     bool fullRedraw_ = false;
