@@ -8,6 +8,7 @@
 //     median and 99th percentile of 600 frames.
 // Targets: drawing median <= 1.5 ms and p99 <= 4 ms; home frame warm <= 1.5 ms, cold texts
 // <= 8 ms.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -269,9 +270,26 @@ struct DrawRig {
     std::string error;
     int frame = 0;
 
-    explicit DrawRig(bool fullRedraw) {
+    SDL_Window* window = nullptr;
+
+    // `windowed`: an SDL window with the software renderer (under Xvfb on a server) instead of
+    // the headless surface.
+    DrawRig(bool fullRedraw, bool windowed) {
         fonts = eng::SdlFontBackend::Create(eng::FontPaths{}, &error);
-        device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
+        if (windowed) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                error = std::string("no display: ") + SDL_GetError();
+                return;
+            }
+            window = SDL_CreateWindow("bench", 0, 0, 540, 960, 0);
+            if (!window) {
+                error = std::string("no window: ") + SDL_GetError();
+                return;
+            }
+            device = eng::SdlRenderDevice::CreateForWindow(window, true, &error);
+        } else {
+            device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
+        }
         if (!fonts || !device) return;
         renderer = std::make_unique<eng::UIRenderer>(*device, fonts.get());
         renderer->SetFullRedraw(fullRedraw);
@@ -289,6 +307,12 @@ struct DrawRig {
         if (auto canvases = app.scene().FindObjectsOfType<Qor::DrawCanvas>(); !canvases.empty())
             canvasRect = canvases.front()->canvasRect();
         if (!canvasRect) error = "no drawing canvas";
+    }
+    ~DrawRig() {
+        renderer.reset();
+        device.reset();
+        if (window) SDL_DestroyWindow(window);
+        if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     bool ok() const { return renderer && canvasRect; }
     eng::Vector2 OnCanvas(float u, float v) {
@@ -330,22 +354,27 @@ struct DrawRig {
     }
 };
 
-void DrawingFrame(benchmark::State& state, bool full) {
-    DrawRig rig(full);
+void DrawingFrame(benchmark::State& state, bool full, bool windowed = false) {
+    DrawRig rig(full, windowed);
     if (!rig.ok()) return state.SkipWithError(rig.error.c_str());
-    std::vector<double> ms;
+    std::vector<double> ms, present;
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
     for (auto _ : state) {
         rig.Feed();
         rig.app.Step();
-        auto t0 = std::chrono::steady_clock::now();
+        auto t0 = Clock::now();
         rig.renderer->Render(rig.app.scene());
+        auto t1 = Clock::now();
         rig.device->Present();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
+        present.push_back(since(t1));
+        ms.push_back(since(t0));
     }
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["present_p50"] = Percentile(present, 0.5);
 }
 void BM_DrawingFrame_FullRedraw(benchmark::State& state) {
     DrawingFrame(state, true);
@@ -355,6 +384,16 @@ void BM_DrawingFrame_Damage(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawingFrame_FullRedraw)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawingFrame_Damage)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The same in a window (frame drawn into its target, copied to the window, presented).
+void BM_WindowDrawingFrame_FullRedraw(benchmark::State& state) {
+    DrawingFrame(state, true, true);
+}
+void BM_WindowDrawingFrame_Damage(benchmark::State& state) {
+    DrawingFrame(state, false, true);
+}
+BENCHMARK(BM_WindowDrawingFrame_FullRedraw)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDrawingFrame_Damage)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // Keeps the median (or, without repetitions, the only) time and counters of each benchmark.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -402,16 +441,22 @@ void PrintSummary(const SummaryReporter& r) {
     if (const double first = r.Get("BM_HomeFirstFrame"); first > 0)
         std::printf("  home, a new renderer's first frame: %7.3f ms (everything rasterised)\n",
                     first);
-    const std::string f = "BM_DrawingFrame_FullRedraw", d = "BM_DrawingFrame_Damage";
-    if (r.Counter(d, "p50_ms") > 0)
+    auto drawing = [&](const char* what, const std::string& name) {
+        const std::string f = name + "_FullRedraw", d = name + "_Damage";
+        if (r.Counter(d, "p50_ms") <= 0) return;
         std::printf(
-            "  drawing with live pictures, 540 x 960: full p50 %.3f / p99 %.3f ms, damage p50 "
-            "%.3f / p99 %.3f ms, %.1fx at the median  (targets p50 <= 1.5 ms: %s, p99 <= 4 ms: "
-            "%s)\n",
-            r.Counter(f, "p50_ms"), r.Counter(f, "p99_ms"), r.Counter(d, "p50_ms"),
+            "  drawing with live pictures, 540 x 960, %s:\n    full p50 %.3f / p99 %.3f ms, "
+            "damage p50 %.3f / p99 %.3f ms, %.1fx at the median  (targets p50 <= 1.5 ms: %s, "
+            "p99 <= 4 ms: %s)\n",
+            what, r.Counter(f, "p50_ms"), r.Counter(f, "p99_ms"), r.Counter(d, "p50_ms"),
             r.Counter(d, "p99_ms"), r.Counter(f, "p50_ms") / r.Counter(d, "p50_ms"),
             r.Counter(d, "p50_ms") <= 1.5 ? "met" : "missed",
             r.Counter(d, "p99_ms") <= 4 ? "met" : "missed");
+        std::printf("    of which presenting the frame p50 %.3f ms (full) / %.3f ms (damage)\n",
+                    r.Counter(f, "present_p50"), r.Counter(d, "present_p50"));
+    };
+    drawing("headless", "BM_DrawingFrame");
+    drawing("window, software renderer", "BM_WindowDrawingFrame");
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* wi
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->renderer_, SDL_BLENDMODE_BLEND);
+    d->targetFormat_ = SDL_PIXELFORMAT_RGBA32;
+    if (Uint32 f = SDL_GetWindowPixelFormat(window);
+        f != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(f) == 24 && SDL_BYTESPERPIXEL(f) == 4)
+        d->targetFormat_ = f;
     if (!d->EnsureTarget()) {
         if (error) *error = std::string("cannot create the window's frame: ") + SDL_GetError();
         return nullptr;
@@ -150,10 +154,12 @@ bool SdlRenderDevice::EnsureTarget() {
         return true;
     }
     if (target_) SDL_DestroyTexture(target_);
-    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
-                                std::max(1, w), std::max(1, h));
+    // The window's own format: presenting is then a plain copy, no conversion.
+    target_ = SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
+                                std::max(1, h));
     if (!target_) return false;
     targetW_ = w, targetH_ = h;
+    repaint_ = true;
     SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
     SDL_SetRenderTarget(renderer_, target_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -334,7 +340,10 @@ std::shared_ptr<Texture> SdlRenderDevice::ReadPixels() {
 
 void SdlRenderDevice::Present() {
     if (target_) {
-        // The frame is kept in the target; the window gets a copy of it.
+        // A frame that drew nothing leaves the window as it shows; otherwise the window gets a
+        // copy of the frame kept in the target.
+        if (drawCalls_ == 0 && !repaint_) return;
+        repaint_ = false;
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_RenderCopy(renderer_, target_, nullptr, nullptr);

@@ -5,6 +5,7 @@
 // Both keep their pixels from frame to frame: headless the surface itself, in a window a target
 // texture of the window's size that Present copies to the screen (the window's own back buffer
 // is undefined after a present).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     void Present() override;
     int drawCalls() const override { return drawCalls_; }
     bool headless() const { return surface_ != nullptr; }
+    // The window lost what it showed (exposed): the next Present copies the frame even when
+    // nothing was drawn.
+    void RepaintWindow() { repaint_ = true; }
 
 private:
     SdlRenderDevice() = default;
@@ -51,6 +55,8 @@ private:
     SDL_Surface* surface_ = nullptr;  // headless target
     SDL_Texture* target_ = nullptr;   // windowed target
     int targetW_ = 0, targetH_ = 0;
+    bool repaint_ = true;
+    uint32_t targetFormat_ = 0;  // the window target's SDL pixel format
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     uint64_t id_ = 0;
     int drawCalls_ = 0;
