@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -402,23 +403,46 @@ void UIRenderer::AddDamage(const IntRect& r) {
 void UIRenderer::MergeDamage(const IntRect& screen) {
     for (auto& d : damage_) d = Meet(d, screen);
     std::erase_if(damage_, [](const IntRect& d) { return d.Empty(); });
-    for (bool grew = true; grew;) {
-        grew = false;
-        // Overlapping rectangles, or ones whose union costs little more, become one.
+    // Overlapping rectangles, or ones whose union costs little more, become one.
+    for (bool merged = true; merged;) {
+        merged = false;
         for (size_t i = 0; i < damage_.size(); ++i)
             for (size_t j = i + 1; j < damage_.size();) {
                 IntRect u = Union(damage_[i], damage_[j]);
-                bool overlap = !Meet(damage_[i], damage_[j]).Empty();
-                if (overlap || Area(u) <= (Area(damage_[i]) + Area(damage_[j])) * 5 / 4 ||
-                    damage_.size() > kMaxDamageRects) {
+                if (!Meet(damage_[i], damage_[j]).Empty() ||
+                    Area(u) <= (Area(damage_[i]) + Area(damage_[j])) * 5 / 4) {
                     damage_[i] = u;
                     damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(j));
                     j = i + 1;
-                    grew = true;
+                    merged = true;
                 } else {
                     ++j;
                 }
             }
+    }
+    // Too many: join the pairs whose union adds the least area, until few enough.
+    while (damage_.size() > kMaxDamageRects) {
+        size_t bi = 0, bj = 1;
+        int64_t best = INT64_MAX;
+        for (size_t i = 0; i < damage_.size(); ++i)
+            for (size_t j = i + 1; j < damage_.size(); ++j) {
+                int64_t extra =
+                    Area(Union(damage_[i], damage_[j])) - Area(damage_[i]) - Area(damage_[j]);
+                if (extra < best) best = extra, bi = i, bj = j;
+            }
+        damage_[bi] = Union(damage_[bi], damage_[bj]);
+        damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
+        // The union may now overlap others: redrawing an area twice is wasted work.
+        for (size_t j = 0; j < damage_.size();) {
+            if (j != bi && !Meet(damage_[bi], damage_[j]).Empty()) {
+                damage_[bi] = Union(damage_[bi], damage_[j]);
+                damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(j));
+                if (j < bi) --bi;
+                j = 0;
+            } else {
+                ++j;
+            }
+        }
     }
 }
 

@@ -106,7 +106,7 @@ private:
     IntRect lastScreen_;
     Color lastClear_;
     bool fullRedraw_ = false;
-    static constexpr size_t kMaxDamageRects = 8;
+    static constexpr size_t kMaxDamageRects = 16;
     RenderStats stats_;
     int64_t frame_ = 0;
     int cacheLifetime_ = 120;
