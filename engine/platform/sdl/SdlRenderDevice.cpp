@@ -38,7 +38,7 @@ void Resample(const Texture& src, const IntRect& s, Texture& dst, const IntRect&
     struct Tap {
         int i0, i1, f;  // the two source indices and the second one's weight in 1/256
     };
-    auto taps = [](int from, int count, int srcSize, int dstSize, int start, int n) {
+    auto taps = [](int from, int srcSize, int dstSize, int start, int n) {
         std::vector<Tap> out(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {
             // Centre of output pixel (start + k) in source pixels, minus half a pixel; 16.16.
@@ -49,11 +49,10 @@ void Resample(const Texture& src, const IntRect& s, Texture& dst, const IntRect&
             if (i >= srcSize - 1) i = srcSize - 1, f = 0;
             out[static_cast<size_t>(k)] = {from + i, from + std::min(i + 1, srcSize - 1), f};
         }
-        (void)count;
         return out;
     };
-    const auto xs = taps(s.x, dw, s.w, dw, region.x, region.w);
-    const auto ys = taps(s.y, dh, s.h, dh, region.y, region.h);
+    const auto xs = taps(s.x, s.w, dw, region.x, region.w);
+    const auto ys = taps(s.y, s.h, dh, region.y, region.h);
     const uint8_t* sp = src.data();
     const size_t ss = src.stride();
     uint8_t* dp = dst.data();
