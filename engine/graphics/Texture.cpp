@@ -55,8 +55,26 @@ void Texture::Fill(const Color& c) {
     MarkChanged();
 }
 
+IntRect Texture::ChangedSince(uint64_t revision) const {
+    if (revision >= revision_) return {};
+    const IntRect all{0, 0, width_, height_};
+    if (revision_ - revision > kHistory) return all;
+    int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    for (uint64_t r = revision + 1; r <= revision_; ++r) {
+        const Change& c = history_[r % kHistory];
+        if (c.revision != r) return all;
+        x0 = std::min(x0, std::max(0, c.area.x));
+        y0 = std::min(y0, std::max(0, c.area.y));
+        x1 = std::max(x1, std::min(width_, c.area.x + c.area.w));
+        y1 = std::max(y1, std::min(height_, c.area.y + c.area.h));
+    }
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void Texture::MarkChanged(const IntRect& area) {
     ++revision_;
+    Remember(area);
     if (changedAll_) return;
     if (changed_.Empty()) {
         changed_ = area;
@@ -90,6 +108,8 @@ void Texture::Destroy() {
     pixels_.clear();
     pixels_.shrink_to_fit();
     width_ = height_ = 0;
+    ++revision_;
+    Remember({});
 }
 
 }  // namespace eng

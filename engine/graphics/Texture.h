@@ -59,9 +59,13 @@ public:
     void MarkChanged() {
         changedAll_ = true;
         ++revision_;
+        Remember({0, 0, width_, height_});
     }
     void MarkChanged(const IntRect& area);
     uint64_t revision() const { return revision_; }
+    // The area changed after `revision` (the whole picture when that is too long ago); the
+    // renderer redraws only what a changed picture covers with it.
+    IntRect ChangedSince(uint64_t revision) const;
     // What changed since the last upload; an empty rectangle means nothing.
     IntRect TakeChangedArea();
 
@@ -79,6 +83,14 @@ private:
     bool changedAll_ = true;
     IntRect changed_;
     uint64_t revision_ = 1;
+    // The last few changes, for ChangedSince.
+    struct Change {
+        uint64_t revision = 0;
+        IntRect area;
+    };
+    static constexpr int kHistory = 8;
+    Change history_[kHistory];
+    void Remember(const IntRect& area) { history_[revision_ % kHistory] = {revision_, area}; }
     void* gpuHandle_ = nullptr;
     std::function<void(void*)> releaseGpu_;
 };

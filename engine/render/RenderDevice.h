@@ -7,23 +7,19 @@
 
 #include "engine/core/Math.h"
 #include "engine/graphics/Color.h"
+#include "engine/graphics/DrawQuad.h"
 #include "engine/graphics/Texture.h"
 
 namespace eng {
-
-struct DrawQuad {
-    Rect dest;                    // output pixels, top-left origin, before rotation
-    float rotation = 0;           // degrees clockwise about the centre of dest
-    IntRect source;               // texture pixels; empty: the whole texture
-    Color tint = Color::White();  // multiplies the texture (alpha included)
-    bool flipX = false, flipY = false;
-};
 
 class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
+    // Called before a frame is drawn: counts draw calls from zero. The output keeps the last
+    // frame's pixels; a window whose size changed starts blank.
+    virtual void BeginFrame() {}
     virtual void Clear(const Color& c) = 0;
     virtual void Draw(Texture& texture, const DrawQuad& quad) = 0;
     // An axis-aligned solid rectangle (output pixels), blended by the colour's alpha.
@@ -33,7 +29,7 @@ public:
     // The pixels drawn so far this frame, RGBA8.
     virtual std::shared_ptr<Texture> ReadPixels() = 0;
     virtual void Present() = 0;
-    // Draw calls since the last Clear.
+    // Draw calls since the last BeginFrame or Clear.
     virtual int drawCalls() const = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -90,35 +91,46 @@ std::shared_ptr<Texture> RoundedCopy(const Texture& src, int width, int height, 
     float r = std::clamp(radius, 0.0f, std::min(width, height) / 2.0f);
     float sx = static_cast<float>(src.width()) / width,
           sy = static_cast<float>(src.height()) / height;
+    // The column taps are the same on every row.
+    struct Tap {
+        int x0, x1;
+        float t;
+    };
+    std::vector<Tap> cols(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(src.width() - 1));
+        int x0 = static_cast<int>(fx);
+        cols[static_cast<size_t>(x)] = {x0 * bpp, std::min(x0 + 1, src.width() - 1) * bpp, fx - x0};
+    }
+    const size_t stride = src.stride();
     for (int y = 0; y < height; ++y) {
         float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(src.height() - 1));
         int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, src.height() - 1);
         float ty = fy - y0;
-        for (int x = 0; x < width; ++x) {
-            float fx =
-                std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, static_cast<float>(src.width() - 1));
-            int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, src.width() - 1);
-            float tx = fx - x0;
+        const uint8_t* r0 = s + static_cast<size_t>(y0) * stride;
+        const uint8_t* r1 = s + static_cast<size_t>(y1) * stride;
+        const bool cornerRow = y < r || y >= height - r;
+        uint8_t* px = d + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, px += 4) {
+            const Tap& c = cols[static_cast<size_t>(x)];
+            const float tx = c.t;
             float acc[4];
-            for (int ch = 0; ch < 4; ++ch) {
-                auto at = [&](int xx, int yy) -> float {
-                    if (ch == 3 && bpp == 3) return 255;
-                    return s[(static_cast<size_t>(yy) * src.width() + xx) * bpp + ch];
-                };
-                float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
-                float bot = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
+            for (int ch = 0; ch < bpp; ++ch) {
+                float a = r0[c.x0 + ch], b = r0[c.x1 + ch], e = r1[c.x0 + ch], g = r1[c.x1 + ch];
+                float top = a + (b - a) * tx;
+                float bot = e + (g - e) * tx;
                 acc[ch] = top + (bot - top) * ty;
             }
-            bool corner = (x < r || x >= width - r) && (y < r || y >= height - r);
-            float c = corner ? RoundedRectCoverage(static_cast<float>(x), static_cast<float>(y),
-                                                   static_cast<float>(width),
-                                                   static_cast<float>(height), r)
-                             : 1.0f;
-            uint8_t* px = d + (static_cast<size_t>(y) * width + x) * 4;
+            if (bpp == 3) acc[3] = 255;
+            bool corner = cornerRow && (x < r || x >= width - r);
+            float cov = corner ? RoundedRectCoverage(static_cast<float>(x), static_cast<float>(y),
+                                                     static_cast<float>(width),
+                                                     static_cast<float>(height), r)
+                               : 1.0f;
             px[0] = static_cast<uint8_t>(acc[0] + 0.5f);
             px[1] = static_cast<uint8_t>(acc[1] + 0.5f);
             px[2] = static_cast<uint8_t>(acc[2] + 0.5f);
-            px[3] = static_cast<uint8_t>(acc[3] * c + 0.5f);
+            px[3] = static_cast<uint8_t>(acc[3] * cov + 0.5f);
         }
     }
     out->MarkChanged();

@@ -11,6 +11,7 @@ namespace eng {
 struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
+    bool operator==(const Affine2&) const = default;
     static Affine2 Identity() { return {}; }
     static Affine2 Translate(Vector2 t) { return {1, 0, 0, 1, t.x, t.y}; }
     // Translation, then rotation (degrees, counter-clockwise in y-up space), then scale.

@@ -14,7 +14,7 @@ RectTransform* Graphic::rectTransform() const {
 bool Icon::SetName(std::string_view name) {
     char32_t cp = IconCodepoint(name);
     if (!cp) return false;
-    codepoint_ = cp;
+    Assign(codepoint_, cp);
     return true;
 }
 

@@ -14,11 +14,13 @@ class Icon : public Graphic {
 public:
     Icon() { SetRaycastTarget(false); }
     char32_t codepoint() const { return codepoint_; }
-    void SetCodepoint(char32_t cp) { codepoint_ = cp; }
+    void SetCodepoint(char32_t cp) { Assign(codepoint_, cp); }
     // False (and the icon unchanged) for a name the table does not know.
     bool SetName(std::string_view name);
     float size() const { return size_; }
-    void SetSize(float s) { size_ = s; }
+    void SetSize(float s) { Assign(size_, s); }
+
+    void Draw(DrawContext& ctx) const override;
 
 private:
     char32_t codepoint_ = 0;

@@ -19,22 +19,29 @@ enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 class Image : public Graphic {
 public:
     const std::shared_ptr<Texture>& sprite() const { return sprite_; }
-    void SetSprite(std::shared_ptr<Texture> sprite) { sprite_ = std::move(sprite); }
+    void SetSprite(std::shared_ptr<Texture> sprite) {
+        if (sprite == sprite_) return;
+        sprite_ = std::move(sprite);
+        MarkDirty();
+    }
 
     ImageShape shape() const { return shape_; }
     float cornerRadius() const { return cornerRadius_; }  // canvas units, RoundedRect only
     void SetShape(ImageShape shape, float cornerRadius = 0) {
-        shape_ = shape, cornerRadius_ = cornerRadius;
+        Assign(shape_, shape);
+        Assign(cornerRadius_, cornerRadius);
     }
 
     FillMethod fillMethod() const { return fillMethod_; }
-    void SetFillMethod(FillMethod m) { fillMethod_ = m; }
+    void SetFillMethod(FillMethod m) { Assign(fillMethod_, m); }
     float fillAmount() const { return fillAmount_; }
-    void SetFillAmount(float v) { fillAmount_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
+    void SetFillAmount(float v) { Assign(fillAmount_, v < 0 ? 0 : (v > 1 ? 1 : v)); }
 
     // Sprites only: keep the sprite's aspect ratio inside the rectangle.
     bool preserveAspect() const { return preserveAspect_; }
-    void SetPreserveAspect(bool on) { preserveAspect_ = on; }
+    void SetPreserveAspect(bool on) { Assign(preserveAspect_, on); }
+
+    void Draw(DrawContext& ctx) const override;
 
 private:
     std::shared_ptr<Texture> sprite_;

@@ -23,6 +23,7 @@ void ParticleBurst::Play() {
     // Each play of the same burst differs, but the sequence is fixed by the seed.
     rng_ = settings_.seed * 2654435761u + static_cast<uint32_t>(++plays_) * 40503u;
     if (rng_ == 0) rng_ = 1;
+    MarkDirty();
     particles_.clear();
     particles_.reserve(static_cast<size_t>(settings_.count));
     for (int i = 0; i < settings_.count; ++i) {
@@ -46,6 +47,7 @@ void ParticleBurst::Update() {
 
 void ParticleBurst::Advance(float dt) {
     if (particles_.empty() || dt <= 0) return;
+    MarkDirty();
     for (auto& p : particles_) {
         p.age += dt;
         p.velocity.y -= settings_.gravity * dt;

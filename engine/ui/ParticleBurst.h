@@ -42,9 +42,17 @@ class ParticleBurst : public Graphic {
 public:
     ParticleBurst() { SetRaycastTarget(false); }
 
-    ParticleSettings& settings() { return settings_; }
+    // Changing the settings redraws the burst.
+    ParticleSettings& settings() {
+        MarkDirty();
+        return settings_;
+    }
     void Play();
-    void Stop() { particles_.clear(); }
+    void Stop() {
+        if (particles_.empty()) return;
+        particles_.clear();
+        MarkDirty();
+    }
     bool isPlaying() const { return !particles_.empty(); }
     const std::vector<Particle>& particles() const { return particles_; }
     float lifetime() const { return settings_.lifetime; }
@@ -52,6 +60,8 @@ public:
     void Update() override;
     // Moves every piece by dt seconds (Update passes the frame's delta).
     void Advance(float dt);
+
+    void Draw(DrawContext& ctx) const override;
 
 private:
     ParticleSettings settings_;

@@ -16,14 +16,20 @@ namespace eng {
 class RawImage : public Graphic {
 public:
     const std::shared_ptr<Texture>& texture() const { return texture_; }
-    void SetTexture(std::shared_ptr<Texture> texture) { texture_ = std::move(texture); }
+    void SetTexture(std::shared_ptr<Texture> texture) {
+        if (texture == texture_) return;
+        texture_ = std::move(texture);
+        MarkDirty();
+    }
 
     Rect uvRect() const { return uvRect_; }
-    void SetUvRect(Rect r) { uvRect_ = r; }
+    void SetUvRect(Rect r) { Assign(uvRect_, r); }
 
     // Canvas units; 0 draws square corners.
     float cornerRadius() const { return cornerRadius_; }
-    void SetCornerRadius(float r) { cornerRadius_ = r; }
+    void SetCornerRadius(float r) { Assign(cornerRadius_, r); }
+
+    void Draw(DrawContext& ctx) const override;
 
 private:
     std::shared_ptr<Texture> texture_;

@@ -42,25 +42,31 @@ public:
     Text() { SetRaycastTarget(false); }
 
     const std::string& text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    void SetText(std::string text) {
+        if (text == text_) return;
+        text_ = std::move(text);
+        MarkDirty();
+    }
     float fontSize() const { return fontSize_; }
-    void SetFontSize(float size) { fontSize_ = size; }
+    void SetFontSize(float size) { Assign(fontSize_, size); }
     FontStyle fontStyle() const { return style_; }
-    void SetFontStyle(FontStyle style) { style_ = style; }
+    void SetFontStyle(FontStyle style) { Assign(style_, style); }
     TextAlignment alignment() const { return alignment_; }
-    void SetAlignment(TextAlignment a) { alignment_ = a; }
+    void SetAlignment(TextAlignment a) { Assign(alignment_, a); }
     TextOverflow overflow() const { return overflow_; }
-    void SetOverflow(TextOverflow o) { overflow_ = o; }
+    void SetOverflow(TextOverflow o) { Assign(overflow_, o); }
     float lineSpacing() const { return lineSpacing_; }
-    void SetLineSpacing(float s) { lineSpacing_ = s; }
+    void SetLineSpacing(float s) { Assign(lineSpacing_, s); }
     bool richText() const { return richText_; }
-    void SetRichText(bool on) { richText_ = on; }
+    void SetRichText(bool on) { Assign(richText_, on); }
 
     // The lines the rectangle holds with Ellipsis (at least 1); 0, no limit, otherwise.
     int MaxLines() const;
     TextLayoutParams LayoutParams(float maxWidth) const;
     // Size the text needs: unwrapped width, or the height when wrapped at `width`.
     Vector2 PreferredSize(float width = 0) const;
+
+    void Draw(DrawContext& ctx) const override;
 
 private:
     std::string text_;

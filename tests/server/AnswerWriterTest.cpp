@@ -1,8 +1,8 @@
 // The generation answer written directly is the one the answer record's codec writes.
 #include <gtest/gtest.h>
 
-#include "app/backend/records/ApiRecords.h"
 #include "app/core/json/JsonService.h"
+#include "app/records/ApiRecords.h"
 #include "engine/graphics/DataUrl.h"
 #include "server/Api.h"
 

@@ -153,6 +153,7 @@ void SdlPlatform::PollInput(Application& app) {
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Input::Reset();
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED) device_->RepaintWindow();
                     if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app.SetPaused(true);
                     if (e.window.event == SDL_WINDOWEVENT_RESTORED && app.IsPaused())
                         app.SetPaused(false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -14,11 +15,70 @@ namespace {
 
 std::atomic<uint64_t> gNextId{1};
 
+// A picture stretched to the size it is shown at, kept up to date by the changed area.
+struct ScaledCopy {
+    std::shared_ptr<Texture> picture;
+    IntRect source;
+    uint64_t revision = 0;
+};
+
 struct GpuTexture {
     SDL_Texture* texture = nullptr;
     uint64_t device = 0;
     int width = 0, height = 0;
+    std::vector<ScaledCopy> scaled;  // the last sizes it was stretched to
 };
+
+// Bilinear resampling of `s` (source pixels) onto the whole of `dst`, computed for `region` of
+// dst only. Each output pixel depends on its position alone, so any region of it, and any clip
+// of the copy, gives the pixels a whole resampling gives.
+void Resample(const Texture& src, const IntRect& s, Texture& dst, const IntRect& region) {
+    const int bpp = BytesPerPixel(src.format());
+    const int dw = dst.width(), dh = dst.height();
+    struct Tap {
+        int i0, i1, f;  // the two source indices and the second one's weight in 1/256
+    };
+    auto taps = [](int from, int srcSize, int dstSize, int start, int n) {
+        std::vector<Tap> out(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            // Centre of output pixel (start + k) in source pixels, minus half a pixel; 16.16.
+            int64_t fp =
+                ((2 * int64_t{start + k} + 1) * srcSize * 65536) / (2 * int64_t{dstSize}) - 32768;
+            if (fp < 0) fp = 0;
+            int i = static_cast<int>(fp >> 16), f = static_cast<int>((fp >> 8) & 255);
+            if (i >= srcSize - 1) i = srcSize - 1, f = 0;
+            out[static_cast<size_t>(k)] = {from + i, from + std::min(i + 1, srcSize - 1), f};
+        }
+        return out;
+    };
+    const auto xs = taps(s.x, s.w, dw, region.x, region.w);
+    const auto ys = taps(s.y, s.h, dh, region.y, region.h);
+    const uint8_t* sp = src.data();
+    const size_t ss = src.stride();
+    uint8_t* dp = dst.data();
+    const size_t ds = dst.stride();
+    for (int r = 0; r < region.h; ++r) {
+        const Tap& ty = ys[static_cast<size_t>(r)];
+        const uint8_t* row0 = sp + static_cast<size_t>(ty.i0) * ss;
+        const uint8_t* row1 = sp + static_cast<size_t>(ty.i1) * ss;
+        uint8_t* out =
+            dp + static_cast<size_t>(region.y + r) * ds + static_cast<size_t>(region.x) * bpp;
+        const int wy = ty.f, wy0 = 256 - wy;
+        for (int c = 0; c < region.w; ++c) {
+            const Tap& tx = xs[static_cast<size_t>(c)];
+            const uint8_t* a = row0 + static_cast<size_t>(tx.i0) * bpp;
+            const uint8_t* b = row0 + static_cast<size_t>(tx.i1) * bpp;
+            const uint8_t* e = row1 + static_cast<size_t>(tx.i0) * bpp;
+            const uint8_t* g = row1 + static_cast<size_t>(tx.i1) * bpp;
+            const int wx = tx.f, wx0 = 256 - wx;
+            for (int ch = 0; ch < bpp; ++ch) {
+                const int top = a[ch] * wx0 + b[ch] * wx, bottom = e[ch] * wx0 + g[ch] * wx;
+                out[ch] = static_cast<uint8_t>((top * wy0 + bottom * wy + 32768) >> 16);
+            }
+            out += bpp;
+        }
+    }
+}
 
 }  // namespace
 
@@ -55,27 +115,60 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* wi
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->renderer_, SDL_BLENDMODE_BLEND);
+    d->targetFormat_ = SDL_PIXELFORMAT_RGBA32;
+    if (Uint32 f = SDL_GetWindowPixelFormat(window);
+        f != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(f) == 24 && SDL_BYTESPERPIXEL(f) == 4)
+        d->targetFormat_ = f;
+    if (!d->EnsureTarget()) {
+        if (error) *error = std::string("cannot create the window's frame: ") + SDL_GetError();
+        return nullptr;
+    }
     return d;
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
     alive_.reset();  // textures still holding our handles only free their bookkeeping now
+    if (target_) SDL_DestroyTexture(target_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
 
 int SdlRenderDevice::width() const {
     if (surface_) return surface_->w;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return w;
+    return targetW_;
 }
 
 int SdlRenderDevice::height() const {
     if (surface_) return surface_->h;
+    return targetH_;
+}
+
+bool SdlRenderDevice::EnsureTarget() {
+    if (surface_) return true;
     int w = 0, h = 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return h;
+    if (target_ && w == targetW_ && h == targetH_) {
+        SDL_SetRenderTarget(renderer_, target_);
+        return true;
+    }
+    if (target_) SDL_DestroyTexture(target_);
+    // The window's own format: presenting is then a plain copy, no conversion.
+    target_ = SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, std::max(1, w),
+                                std::max(1, h));
+    if (!target_) return false;
+    targetW_ = w, targetH_ = h;
+    repaint_ = true;
+    SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(renderer_, target_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+void SdlRenderDevice::BeginFrame() {
+    drawCalls_ = 0;
+    if (!surface_ && !EnsureTarget())
+        Log::Error(std::string("cannot create the window's frame: ") + SDL_GetError());
 }
 
 void SdlRenderDevice::Clear(const Color& c) {
@@ -85,10 +178,55 @@ void SdlRenderDevice::Clear(const Color& c) {
     SDL_RenderClear(renderer_);
 }
 
-void* SdlRenderDevice::Upload(Texture& tex) {
+void* SdlRenderDevice::Handle(Texture& tex) {
     auto* gpu = static_cast<GpuTexture*>(tex.gpuHandle());
+    if (gpu && gpu->device == id_) return gpu;
+    gpu = new GpuTexture{nullptr, id_, 0, 0, {}};
+    std::weak_ptr<char> alive = alive_;
+    tex.SetGpuHandle(gpu, [alive](void* h) {
+        auto* g = static_cast<GpuTexture*>(h);
+        if (g->texture && !alive.expired()) SDL_DestroyTexture(g->texture);
+        delete g;
+    });
+    return gpu;
+}
+
+Texture* SdlRenderDevice::Stretched(Texture& tex, const IntRect& src, int w, int h) {
+    auto* gpu = static_cast<GpuTexture*>(Handle(tex));
+    ScaledCopy* copy = nullptr;
+    for (auto& c : gpu->scaled)
+        if (c.picture->width() == w && c.picture->height() == h && c.source == src) copy = &c;
+    IntRect region{0, 0, w, h};
+    if (copy) {
+        if (copy->revision == tex.revision()) return copy->picture.get();
+        // Only the output pixels whose taps reach the changed source pixels.
+        IntRect a = tex.ChangedSince(copy->revision);
+        int x0 = static_cast<int>(std::floor((a.x - src.x - 1.0) * w / src.w)) - 1;
+        int x1 = static_cast<int>(std::ceil((a.x + a.w - src.x + 1.0) * w / src.w)) + 1;
+        int y0 = static_cast<int>(std::floor((a.y - src.y - 1.0) * h / src.h)) - 1;
+        int y1 = static_cast<int>(std::ceil((a.y + a.h - src.y + 1.0) * h / src.h)) + 1;
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+        region = a.Empty() || x1 <= x0 || y1 <= y0 ? IntRect{} : IntRect{x0, y0, x1 - x0, y1 - y0};
+    } else {
+        // The sizes of the last two places it was shown in.
+        if (gpu->scaled.size() >= 2) gpu->scaled.erase(gpu->scaled.begin());
+        gpu->scaled.push_back({Texture::Create(w, h, tex.format()), src, 0});
+        copy = &gpu->scaled.back();
+    }
+    if (!region.Empty()) {
+        Resample(tex, src, *copy->picture, region);
+        copy->picture->MarkChanged(region);
+    }
+    copy->revision = tex.revision();
+    return copy->picture.get();
+}
+
+void* SdlRenderDevice::Upload(Texture& tex) {
+    auto* gpu = static_cast<GpuTexture*>(Handle(tex));
     bool fresh = false;
-    if (!gpu || gpu->device != id_ || gpu->width != tex.width() || gpu->height != tex.height()) {
+    if (!gpu->texture || gpu->width != tex.width() || gpu->height != tex.height()) {
+        if (gpu->texture) SDL_DestroyTexture(gpu->texture);
+        gpu->texture = nullptr;
         Uint32 fmt =
             tex.format() == PixelFormat::RGBA8 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
         SDL_Texture* t =
@@ -99,13 +237,9 @@ void* SdlRenderDevice::Upload(Texture& tex) {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        gpu = new GpuTexture{t, id_, tex.width(), tex.height()};
-        std::weak_ptr<char> alive = alive_;
-        tex.SetGpuHandle(gpu, [alive](void* h) {
-            auto* g = static_cast<GpuTexture*>(h);
-            if (!alive.expired()) SDL_DestroyTexture(g->texture);
-            delete g;
-        });
+        gpu->texture = t;
+        gpu->width = tex.width();
+        gpu->height = tex.height();
         fresh = true;
     }
     IntRect area = tex.TakeChangedArea();
@@ -121,9 +255,31 @@ void* SdlRenderDevice::Upload(Texture& tex) {
     return gpu->texture;
 }
 
-void SdlRenderDevice::Draw(Texture& texture, const DrawQuad& q) {
+void SdlRenderDevice::Draw(Texture& texture, const DrawQuad& quad) {
     if (texture.IsDestroyed() || texture.width() <= 0 || texture.height() <= 0) return;
-    if (q.dest.width <= 0 || q.dest.height <= 0) return;
+    if (quad.dest.width <= 0 || quad.dest.height <= 0) return;
+    if (quad.rotation == 0 && !quad.flipX && !quad.flipY) {
+        // A stretched copy is drawn from a picture resampled to its size, copied pixel for
+        // pixel: the backend's own stretch resamples a clipped copy from the clip's corner, so
+        // a partial redraw would not give a full redraw's pixels.
+        const IntRect all{0, 0, texture.width(), texture.height()};
+        IntRect src = quad.source.Empty() ? all : quad.source;
+        const int w = static_cast<int>(quad.dest.width), h = static_cast<int>(quad.dest.height);
+        if (w > 0 && h > 0 && !src.Empty() && src.x >= 0 && src.y >= 0 && src.x + src.w <= all.w &&
+            src.y + src.h <= all.h && (w != src.w || h != src.h)) {
+            DrawQuad q = quad;
+            q.source = {};
+            q.dest = {static_cast<float>(static_cast<int>(quad.dest.x)),
+                      static_cast<float>(static_cast<int>(quad.dest.y)), static_cast<float>(w),
+                      static_cast<float>(h)};
+            DrawCopy(*Stretched(texture, src, w, h), q);
+            return;
+        }
+    }
+    DrawCopy(texture, quad);
+}
+
+void SdlRenderDevice::DrawCopy(Texture& texture, const DrawQuad& q) {
     auto* t = static_cast<SDL_Texture*>(Upload(texture));
     if (!t) return;
     SDL_SetTextureColorMod(t, q.tint.R8(), q.tint.G8(), q.tint.B8());
@@ -182,6 +338,18 @@ std::shared_ptr<Texture> SdlRenderDevice::ReadPixels() {
 }
 
 void SdlRenderDevice::Present() {
+    if (target_) {
+        // A frame that drew nothing leaves the window as it shows; otherwise the window gets a
+        // copy of the frame kept in the target.
+        if (drawCalls_ == 0 && !repaint_) return;
+        repaint_ = false;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        SDL_SetRenderTarget(renderer_, target_);
+        return;
+    }
     SDL_RenderPresent(renderer_);
 }
 
