@@ -141,7 +141,8 @@ Reply Api::Login(std::string_view body) {
     answer.messenger = "ok";
     auto& data = answer.data.emplace();
     data.accessToken = *token;
-    data.userInfo.emplace().userID = installation;
+    // Assigned, not emplaced: clang does not see nested records as default-constructible.
+    data.userInfo = Qor::LoginResponse::M_Data::M_UserInfo{installation};
     data.versionStatus = "latest";
     auto& live = data.liveRenderConfig.emplace();
     live.refreshRate = options_.refreshRate;
@@ -483,7 +484,7 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     Qor::GenImageResponse answer;
     answer.statusCode = "200";
     answer.messenger = "ok";
-    auto& data = answer.data.emplace();
+    auto& data = *(answer.data = Qor::GenImageResponse::GenImageResponseData{});
     data.id = static_cast<int32_t>(id);
     Qor::ImageResponse image;
     image.url = std::move(reply.body);

@@ -69,13 +69,18 @@ sbserver::Params Query(std::string_view text) {
     return p;
 }
 
-void CheckReply(const sbserver::Reply& r) {
+// The location lookup answers its own record, not the envelope of the /api endpoints.
+void CheckReply(const sbserver::Reply& r, bool envelope = true) {
     FUZZ_CHECK(r.status >= 200 && r.status < 600);
     FUZZ_CHECK(r.status != 500);  // a fault of ours, whatever the client sent
     if (r.contentType != "application/json") return;
-    auto envelope = Qor::JsonService().FromJson<Qor::Response>(r.body);
-    FUZZ_CHECK(envelope.has_value());
-    FUZZ_CHECK(envelope->statusCode == std::to_string(r.status));
+    if (!envelope) {
+        FUZZ_CHECK(Qor::JsonService().ToJObject(r.body).has_value());
+        return;
+    }
+    auto answer = Qor::JsonService().FromJson<Qor::Response>(r.body);
+    FUZZ_CHECK(answer.has_value());
+    FUZZ_CHECK(answer->statusCode == std::to_string(r.status));
 }
 
 }  // namespace
@@ -125,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default:
-            CheckReply(api.Location(rest));
+            CheckReply(api.Location(rest), false);
             break;
     }
     return 0;

@@ -6,6 +6,7 @@
 // The JSON form has one member per field below, in this order, then the read-only values
 // IsFirstTime, LevelSessionCount, uuid and seed (written for readers of the record, ignored on
 // reading). Main thread only.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -50,7 +51,11 @@ public:
     // _seed, first set to the local time in ticks when negative.
     int64_t seed();
     bool IsFirstTime() const { return session == 1; }
-    int LevelSessionCount() const { return session - sessionStartLevel + 1; }
+    // Saturated: both counters come from the stored record, whatever values it holds.
+    int LevelSessionCount() const {
+        int64_t n = int64_t{session} - sessionStartLevel + 1;
+        return static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+    }
 
     // ---- operations ----
 
