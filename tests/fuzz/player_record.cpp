@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!record) return 0;
     // What the screens ask of a loaded record.
     (void)record->GetLevelCompletedCount();
-    (void)record->GetLastPlayDateTime();
+    auto last = record->GetLastPlayDateTime();
+    (void)last.ToIso8601();
+    (void)last.ToUtc().ToUnixSeconds();
     (void)record->IsFirstTimePlayLevel();
     (void)record->LevelSessionCount();
     record->SaveLastPlayTime();

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "app/backend/records/ApiRecords.h"
+#include "app/core/json/DateTime.h"
 #include "app/core/json/JsonService.h"
+#include "app/state/HtmlColor.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sbfuzz::QuietLog();
     if (size == 0) return 0;
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 12) {
+    switch (data[0] % 14) {
         case 0:
             ReadWrite<Qor::LoginResponse>(text);
             break;
@@ -66,6 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 10:
             ReadWrite<Qor::LevelResponseData>(text);
+            break;
+        case 11: {
+            // Date-times as records carry them: what reads writes and reads back the same.
+            if (auto t = Qor::DateTime::ParseIso8601(text)) {
+                auto back = Qor::DateTime::ParseIso8601(t->ToIso8601());
+                FUZZ_CHECK(back && back->Ticks() == t->Ticks());
+                (void)t->ToUtc().ToIso8601();
+                (void)t->ToLocal().Year();
+            }
+            break;
+        }
+        case 12:
+            // A level's background colour from the catalogue.
+            (void)Qor::HtmlColor::TryParse(text);
             break;
         default: {
             // The tree alone, as the JSON service hands it to every other reader.
