@@ -6,8 +6,12 @@ CMAKE_FLAGS ?=
 # Line tables only: stack traces keep file and line, the build takes a third less time.
 OPT_FLAGS ?= -O2 -g1 -DNDEBUG
 ASAN_OPT_FLAGS ?= -O0 -g1
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# Every target by default; e.g. `make fuzz FUZZ_TARGETS="png jpeg" FUZZ_SECONDS=10`.
+FUZZ_TARGETS ?= records player_record prefs_store settings png jpeg data_url input_script server_api server_options
 
-.PHONY: setup configure build run test test-fast test-asan format format-check layer-check architecture bench clean
+.PHONY: setup configure build run test test-fast test-asan fuzz format format-check layer-check architecture bench clean
 
 setup:
 	@scripts/setup
@@ -51,8 +55,19 @@ test-asan: setup
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for FUZZ_SECONDS; not part
+# of make test. See docs/FUZZING.md.
+fuzz: setup
+	@scripts/setup --fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+	  -DSB_FUZZ=ON -DSB_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

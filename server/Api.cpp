@@ -146,7 +146,8 @@ Reply Api::Login(std::string_view body) {
     answer.messenger = "ok";
     auto& data = answer.data.emplace();
     data.accessToken = *token;
-    data.userInfo.emplace().userID = installation;
+    // Assigned, not emplaced: clang does not see nested records as default-constructible.
+    data.userInfo = Qor::LoginResponse::M_Data::M_UserInfo{installation};
     data.versionStatus = "latest";
     auto& live = data.liveRenderConfig.emplace();
     live.refreshRate = options_.refreshRate;

@@ -26,19 +26,25 @@ bool ParseFloat(const std::string& s, float* out) {
     return true;
 }
 
+// Longer durations are refused: the frame counts must fit an int with room for the frames an
+// action adds around them.
+constexpr double kMaxDurationFrames = 10'000'000;
+
 // "0.5" or "0.5s" seconds, "12f" frames.
 bool ParseDuration(const std::string& s, int fps, int* frames) {
     if (s.empty()) return false;
     if (s.back() == 'f') {
         float v;
-        if (!ParseFloat(s.substr(0, s.size() - 1), &v) || v < 0 || v != std::floor(v)) return false;
+        if (!ParseFloat(s.substr(0, s.size() - 1), &v) || v < 0 || v != std::floor(v) ||
+            v > kMaxDurationFrames)
+            return false;
         *frames = static_cast<int>(v);
         return true;
     }
     std::string num = s.back() == 's' ? s.substr(0, s.size() - 1) : s;
     float v;
-    if (!ParseFloat(num, &v) || v < 0) return false;
-    *frames = static_cast<int>(std::lround(v * fps));
+    if (!ParseFloat(num, &v) || v < 0 || double(v) * fps > kMaxDurationFrames) return false;
+    *frames = static_cast<int>(std::lround(double(v) * fps));
     if (v > 0 && *frames == 0) *frames = 1;
     return true;
 }

@@ -223,8 +223,10 @@ struct Codec<std::optional<T>> {
             out.reset();
             return;
         }
-        // Read over the value already there, so members absent from the text keep it.
-        if (!out) out.emplace();
+        // Read over the value already there, so members absent from the text keep it. Assigned
+        // rather than emplaced: clang cannot yet tell a nested record with member initialisers is
+        // default-constructible while its enclosing record is being defined.
+        if (!out) out = T{};
         Codec<T>::Read(j, *out);
     }
 };

@@ -144,7 +144,8 @@ DeploymentSettingsResult DeploymentSettings::Parse(std::string_view text, std::s
         try {
             json again = json::parse(text.begin(), text.end());
             result.error = std::string(origin) + ": not valid JSON";
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {
+            // Not only parse errors: a number too large for a double is out_of_range.
             result.error = std::string(origin) + ": not valid JSON (" + e.what() + ")";
         }
         return result;

@@ -165,6 +165,27 @@ TEST_F(PlayerSecretTest, LevelBookkeeping) {
     EXPECT_FALSE(p.IsPlayLevel(8));
 }
 
+// Stored counters at the ends of their range once made the count overflow (undefined).
+TEST_F(PlayerSecretTest, LevelSessionCountSaturatesForStoredExtremes) {
+    struct Case {
+        int32_t session, start;
+        int expected;
+    };
+    const Case cases[] = {{INT32_MIN, 1, INT32_MIN},
+                          {INT32_MAX, -5, INT32_MAX},
+                          {INT32_MAX, INT32_MAX, 1},
+                          {7, 6, 2}};
+    for (const auto& c : cases) {
+        PlayerSecret p;
+        p.session = c.session;
+        p.sessionStartLevel = c.start;
+        EXPECT_EQ(p.LevelSessionCount(), c.expected) << c.session << " " << c.start;
+    }
+    auto read = json.FromJson<PlayerSecret>(R"({"session":-2147483648,"sessionStartLevel":1})");
+    ASSERT_TRUE(read);
+    EXPECT_NE(json.ToJson(*read).find("\"LevelSessionCount\":-2147483648"), std::string::npos);
+}
+
 TEST_F(PlayerSecretTest, RecentListAndCompletedCountFollowTheSession) {
     PlayerSecret p;
     p.listLevelRecent = {Level(1, 1, "a"), Level(2, 2, "b")};

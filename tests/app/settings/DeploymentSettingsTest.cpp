@@ -53,6 +53,9 @@ TEST(DeploymentSettingsTest, ABadFileIsAClearErrorNamingTheMember) {
     };
     const Case cases[] = {
         {"{\"baseUrls\": ", "not valid JSON"},
+        // A number past a double's range used to escape as an exception and end the program.
+        {"399998e999", "not valid JSON"},
+        {R"({"baseUrls": {}, "retries": 1e400})", "not valid JSON"},
         {"[1]", "JSON object"},
         {R"({"baseUrls": "http://x"})", "baseUrls"},
         {R"({"baseUrls": {"DEV": 5}})", "baseUrls.DEV"},

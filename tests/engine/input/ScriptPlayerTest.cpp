@@ -45,17 +45,22 @@ TEST_P(ScriptParsing, AcceptsTheFormatAndNamesTheBadLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptParsing,
-    ::testing::Values(ParseCase{"wait 0.5", nullptr}, ParseCase{"wait 30f", nullptr},
-                      ParseCase{"frames 3", nullptr}, ParseCase{"tap 540 960", nullptr},
-                      ParseCase{"drag 1 2 3 4 0.25", nullptr}, ParseCase{"key escape", nullptr},
-                      ParseCase{"key back 0.5", nullptr}, ParseCase{"type Hello world", nullptr},
-                      ParseCase{"screenshot /tmp/a b.png", nullptr},
-                      ParseCase{"dump out.json", nullptr}, ParseCase{"quit", nullptr},
-                      ParseCase{"wait", "wait takes"}, ParseCase{"wait -1", "wait takes"},
-                      ParseCase{"tap 1", "tap takes"}, ParseCase{"tap x 2", "tap takes"},
-                      ParseCase{"drag 1 2 3 4", "drag takes"}, ParseCase{"key meta", "unknown key"},
-                      ParseCase{"type", "type takes"}, ParseCase{"screenshot", "takes a file path"},
-                      ParseCase{"jump 3", "unknown action"}));
+    ::testing::Values(
+        ParseCase{"wait 0.5", nullptr}, ParseCase{"wait 30f", nullptr},
+        ParseCase{"frames 3", nullptr}, ParseCase{"tap 540 960", nullptr},
+        ParseCase{"drag 1 2 3 4 0.25", nullptr}, ParseCase{"key escape", nullptr},
+        ParseCase{"key back 0.5", nullptr}, ParseCase{"type Hello world", nullptr},
+        ParseCase{"screenshot /tmp/a b.png", nullptr}, ParseCase{"dump out.json", nullptr},
+        ParseCase{"quit", nullptr}, ParseCase{"wait", "wait takes"},
+        ParseCase{"wait -1", "wait takes"}, ParseCase{"tap 1", "tap takes"},
+        ParseCase{"tap x 2", "tap takes"}, ParseCase{"drag 1 2 3 4", "drag takes"},
+        ParseCase{"key meta", "unknown key"}, ParseCase{"type", "type takes"},
+        ParseCase{"screenshot", "takes a file path"}, ParseCase{"jump 3", "unknown action"},
+        // Durations past any frame count an int holds were undefined casts.
+        ParseCase{"wait 2777777774f", "wait takes"}, ParseCase{"wait 1e30", "wait takes"},
+        ParseCase{"frames 1e12", "frames takes"},
+        ParseCase{"drag 1 2 3 4 99999999999", "drag takes"},
+        ParseCase{"key escape 1e20", "bad hold duration"}, ParseCase{"wait 10000000f", nullptr}));
 
 TEST(ScriptParsing, SecondsBecomeFramesAtTheStep) {
     std::string error;
