@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "server/EventsEndpoint.h"
 
 namespace sbserver {
 
@@ -214,6 +215,10 @@ void HttpServer::Routes() {
           [this](const httplib::Request&, httplib::Response& res) {
               Send(res, api_.LiveVideoConfigs());
           });
+    s.Post("/api/analytics/events", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(res, events_ ? events_->Post(req.body) : api_.Error(404, "no such endpoint"));
+    });
+    s.Get("/api/analytics/events", wrongMethod("POST"));
     s.Get("/api/health",
           [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Health()); });
     // The time and location helpers the application's default settings point at.

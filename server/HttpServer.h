@@ -20,6 +20,8 @@ class Server;
 
 namespace sbserver {
 
+class EventsEndpoint;
+
 class HttpServer {
 public:
     HttpServer(const ServerOptions& options, Api& api);
@@ -33,6 +35,8 @@ public:
     // Serves until Stop(); returns false when serving failed.
     bool Run();
     void Stop();
+    // Serves POST /api/analytics/events when set (before Run).
+    void SetEvents(EventsEndpoint* events) { events_ = events; }
 
 private:
     void Routes();
@@ -41,6 +45,7 @@ private:
     Api& api_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
+    EventsEndpoint* events_ = nullptr;
 };
 
 }  // namespace sbserver

@@ -105,7 +105,7 @@ T& AddController(eng::GameObject& bus, const std::string& name) {
 
 MainSceneOptions DefaultMainSceneOptions() {
     MainSceneOptions options;
-    options.appAnalyticSetUp = std::make_shared<ReadyAtOnceSdk>();
+    options.desktopServices = true;
     return options;
 }
 
@@ -129,6 +129,7 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     out.services->config = servicesConfig;
     out.services->dataDirectory = options.dataDirectory;
     out.services->appAnalyticSetUp = options.appAnalyticSetUp;
+    out.services->useDesktopServices = options.desktopServices;
     // The debug log switch lives in the plain store the services open.
     modules.preferences = &out.services->Prefs();
     out.data = &AddController<DataController>(busObject, "DataController");

@@ -60,6 +60,8 @@ struct MainSceneOptions {
     // The app-analytics start-up; its readiness starts the login. The desktop has no such
     // service and answers ready at once; null: nothing starts the login (tests of the flow).
     std::shared_ptr<ISetUpSdkService> appAnalyticSetUp;
+    // The desktop's outside services (app analytics to the backend, event files, the browser).
+    bool desktopServices = false;
     // Without a network group the scene makes no backend traffic at all (tests of the flow).
     bool withNetwork = true;
     // The services configuration; null: read from the assets folder.
