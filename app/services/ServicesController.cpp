@@ -254,7 +254,8 @@ void ServicesController::InitServices() {
     m_AttributionAnalytic->SetListEventRev(revenue);
     m_AttributionAnalytic->IsDisable = !outside->attribution;
     m_ListAnalytics = {mock, social, m_AppAnalytic, m_AttributionAnalytic};
-    if (config) eng::Log::Warning("app analytics SDK " + config->appAnalyticSDKVersion);
+    if (config && !config->appAnalyticSDKVersion.empty())
+        eng::Log::Warning("app analytics SDK " + config->appAnalyticSDKVersion);
     m_DataRemote = m_DataNormal.get();
 
     RequestCMP();
@@ -300,9 +301,12 @@ void ServicesController::RequestUserIdfa() {
         eng::Log::Warning("advertisingId known");  // the identifier itself stays out of the log
         return;
     }
+    std::shared_ptr<IAdvertisingIdSource> source = outside ? outside->advertisingId : nullptr;
+    if (!source) {
+        eng::Log::Info("no advertising identifier on this build");
+        return;
+    }
     try {
-        std::shared_ptr<IAdvertisingIdSource> source = outside ? outside->advertisingId : nullptr;
-        if (!source) throw std::runtime_error("no advertising identifier on this build");
         std::string id = source->GetAdvertisingId();
         if (!id.empty()) eng::Log::AddSecret(id);
         m_UserIDFA = std::move(id);

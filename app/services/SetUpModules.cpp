@@ -42,7 +42,7 @@ void SetUpAppAnalyticModule::Init(std::function<void(bool ready)> callback) {
     }
     if (!service_) {
         state_ = Failed;
-        eng::Log::Error("app analytics: no service on this build");
+        eng::Log::Info("app analytics: no service on this build");
         if (callback_) callback_(false);
         return;
     }
@@ -76,7 +76,7 @@ void SetUpSocialModule::Init(std::function<void(bool ready)> callback) {
             callback(ok);  // no dispatcher: answer at once rather than never
     };
     if (!service_) {
-        eng::Log::Error("social app events: no service on this build");
+        eng::Log::Info("social app events: no service on this build");
         post(false);
         return;
     }
