@@ -4,6 +4,7 @@
 
 #include "app/backend/NetworkGroup.h"
 #include "app/backend/NetworkObjects.h"
+#include "app/core/Controllers.h"
 #include "app/core/EventController.h"
 #include "app/core/ModuleController.h"
 #include "app/core/Pool.h"
@@ -112,6 +113,11 @@ MainSceneOptions DefaultMainSceneOptions() {
 MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     MainScene out;
     eng::SceneDump::AddSection("flow", FlowSection);
+    eng::SceneDump::AddSection("services", [] {
+        auto* services = Controllers::Get<ServicesController>();
+        return services ? nlohmann::json::parse(services->StartRecord().dump())
+                        : nlohmann::json::object();
+    });
     ServicesConfig* servicesConfig = LoadServicesAsset(options.servicesConfig);
 
     // The module host comes first: it sets the frame rate and the log filter before the rest.

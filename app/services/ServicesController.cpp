@@ -73,6 +73,11 @@ bool ServicesController::IsActive() {
 
 void ServicesController::OnEventRaise(const std::string& gameEvent, EventParam param) {
     using S = EventList::Service;
+    if (gameEvent.rfind("Service.", 0) == 0 && gameEvent != S::COUNT_ONE_SEC &&
+        m_SeenServiceEvents.size() < 256)
+        m_SeenServiceEvents.push_back(gameEvent);
+    if (gameEvent == S::LOAD_ID_DONE && !m_ReadyAtLoadIdDone)
+        m_ReadyAtLoadIdDone = appAnalyticSetUp && appAnalyticSetUp->IsReady();
     if (gameEvent == S::APP_EVENTS_LOADED) {
         for (auto& sink : m_ListAnalytics) sink->PushCachedEvents();
     } else if (gameEvent == S::ANALYTICS_LOADED) {
@@ -119,6 +124,18 @@ void ServicesController::BehaviourAwake() {
         }
     });
     isInitAwake = true;
+}
+
+json::Value ServicesController::StartRecord() const {
+    json::Value out = json::Value::object();
+    out["events"] = m_SeenServiceEvents;
+    out["analyticsReady"] = appAnalyticSetUp && appAnalyticSetUp->IsReady();
+    out["readyWhenIdDone"] = m_ReadyAtLoadIdDone ? json::Value(*m_ReadyAtLoadIdDone) : nullptr;
+    out["appAnalyticsKept"] = m_AppAnalytic ? m_AppAnalytic->cache().size() : 0;
+    out["hasIdfa"] = IsHaveIDFA();
+    out["dx"] = m_Retention ? m_Retention->GetCountDate() : 1;
+    out["dy"] = m_Retention ? m_Retention->GetCountDay() : 1;
+    return out;
 }
 
 void ServicesController::RequestTimeServer() {

@@ -160,6 +160,10 @@ public:
     // The sinks in push order (log, social, app analytics, attribution); empty before the start.
     const std::vector<std::shared_ptr<IAnalyticEvent>>& Sinks() const { return m_ListAnalytics; }
     RetentionModule* Retention() { return m_Retention.get(); }
+    // The service events seen so far, in order (the one-second tick left out), whether the
+    // app-analytics service was ready when "Service.LOAD_ID_DONE" came, and what the caching
+    // sinks keep: for scene dumps.
+    json::Value StartRecord() const;
     // Work from the outside services' callbacks, run in this controller's update.
     eng::MainThreadDispatcher& Dispatcher() { return m_Dispatcher; }
 
@@ -199,6 +203,8 @@ private:
     bool m_IsCMPDontShow = false;
     std::string m_UserIDFA;
     std::vector<IFrameTicked*> m_Ticked;
+    std::vector<std::string> m_SeenServiceEvents;
+    std::optional<bool> m_ReadyAtLoadIdDone;
 };
 
 }  // namespace Qor
