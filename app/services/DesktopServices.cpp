@@ -133,7 +133,9 @@ void DesktopAppAnalytics::Tick() {
             return body + "]}";
         });
     if (!batch) return;
-    eng::HttpRequest req{.method = "POST", .url = options_.eventsUrl, .body = batch->body};
+    std::string body = batch->body;
+    body.insert(1, R"("appInstanceId":")" + instanceId_ + R"(",)");
+    eng::HttpRequest req{.method = "POST", .url = options_.eventsUrl, .body = std::move(body)};
     req.headers.emplace_back("Content-Type", "application/json");
     req.timeoutSeconds = 30;
     if (auto* app = eng::Application::Current()) eng::InstallHttpPump(*app);

@@ -43,7 +43,10 @@ public:
     void Tick() override;
 
     EventQueue& queue() { return queue_; }
+    const EventQueue& queue() const { return queue_; }
     bool InFlight() const { return inFlight_; }
+    // Nothing waits: every event has reached the backend.
+    bool Drained() const { return !inFlight_ && !queue_.HasBatch() && queue_.Waiting() == 0; }
 
 private:
     std::string LoadOrCreateInstanceId();

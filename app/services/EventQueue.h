@@ -44,6 +44,7 @@ public:
     const Batch* CurrentBatch(size_t maxEvents, const BodyMaker& makeBody);
     // The backend has the batch in flight.
     void AckBatch();
+    bool HasBatch() const { return batch_.has_value(); }
     size_t dropped() const { return dropped_; }
 
 private:

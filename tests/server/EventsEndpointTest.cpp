@@ -20,8 +20,8 @@ Json Event(const std::string& name, Json params = Json::object()) {
 }
 
 Json Batch(const std::string& id, Json events) {
-    return {{"batchId", id}, {"appInstanceId", "0123456789abcdef0123456789abcdef"},
-            {"events", events}};
+    return {
+        {"batchId", id}, {"appInstanceId", "0123456789abcdef0123456789abcdef"}, {"events", events}};
 }
 
 std::string Summary(const std::string& dataDir) {
@@ -88,37 +88,62 @@ TEST_F(EventsEndpoint, BadBatchesGetAnErrorEnvelopeAndStoreNothing) {
         {"no key", Json{{"events", Json::array({good})}}.dump(), 400},
         {"short key", Batch("short", Json::array({good})).dump(), 400},
         {"key with a quote", Batch("aaaaaaaaaaaaaaaa\"", Json::array({good})).dump(), 400},
-        {"unknown member", [&] {
+        {"unknown member",
+         [&] {
              Json b = Batch("batch-unknown-member", Json::array({good}));
              b["extra"] = 1;
              return b.dump();
-         }(), 400},
-        {"unknown event member", Batch("batch-unknown-event-mb",
-                                       Json::array({[&] {
-                                           Json e = good;
-                                           e["token"] = "x";
-                                           return e;
-                                       }()})).dump(), 400},
+         }(),
+         400},
+        {"unknown event member",
+         Batch("batch-unknown-event-mb", Json::array({[&] {
+                   Json e = good;
+                   e["token"] = "x";
+                   return e;
+               }()}))
+             .dump(),
+         400},
         {"no events", Batch("batch-no-events-00001", Json::array()).dump(), 400},
-        {"event name with a space", Batch("batch-name-space-0001", Json::array({Event("a b")})).dump(), 400},
-        {"event name too long", Batch("batch-name-long-00001", Json::array({Event(std::string(101, 'a'))})).dump(), 400},
-        {"value as text", Batch("batch-value-text-0001", Json::array({[&] {
-                                    Json e = good;
-                                    e["value"] = "1";
-                                    return e;
-                                }()})).dump(), 400},
-        {"time missing", Batch("batch-time-missing-01", Json::array({[&] {
-                                   Json e = good;
-                                   e.erase("timeMs");
-                                   return e;
-                               }()})).dump(), 400},
-        {"nested param", Batch("batch-nested-param-01", Json::array({Event("x", {{"p", Json::object()}})})).dump(), 400},
-        {"list param", Batch("batch-list-param-0001", Json::array({Event("x", {{"p", Json::array({1})}})})).dump(), 400},
-        {"long text param", Batch("batch-long-param-0001", Json::array({Event("x", {{"p", std::string(501, 'a')}})})).dump(), 400},
+        {"event name with a space",
+         Batch("batch-name-space-0001", Json::array({Event("a b")})).dump(), 400},
+        {"event name too long",
+         Batch("batch-name-long-00001", Json::array({Event(std::string(101, 'a'))})).dump(), 400},
+        {"value as text",
+         Batch("batch-value-text-0001", Json::array({[&] {
+                   Json e = good;
+                   e["value"] = "1";
+                   return e;
+               }()}))
+             .dump(),
+         400},
+        {"time missing",
+         Batch("batch-time-missing-01", Json::array({[&] {
+                   Json e = good;
+                   e.erase("timeMs");
+                   return e;
+               }()}))
+             .dump(),
+         400},
+        {"nested param",
+         Batch("batch-nested-param-01", Json::array({Event("x", {{"p", Json::object()}})})).dump(),
+         400},
+        {"list param",
+         Batch("batch-list-param-0001", Json::array({Event("x", {{"p", Json::array({1})}})}))
+             .dump(),
+         400},
+        {"long text param",
+         Batch("batch-long-param-0001", Json::array({Event("x", {{"p", std::string(501, 'a')}})}))
+             .dump(),
+         400},
         // One bad event refuses the batch: the good one before it is not stored either.
-        {"good then bad", Batch("batch-good-then-bad-1", Json::array({good, Event("bad-name")})).dump(), 400},
+        {"good then bad",
+         Batch("batch-good-then-bad-1", Json::array({good, Event("bad-name")})).dump(), 400},
         {"too many events", Batch("batch-too-many-00001", many).dump(), 413},
-        {"over a megabyte", Batch("batch-huge-000000001", Json::array({Event("x", {{"p", std::string(400, 'a')}})})).dump() + std::string(size_t{1} << 20, ' '), 413},
+        {"over a megabyte",
+         Batch("batch-huge-000000001", Json::array({Event("x", {{"p", std::string(400, 'a')}})}))
+                 .dump() +
+             std::string(size_t{1} << 20, ' '),
+         413},
     };
     for (const auto& c : cases) {
         auto res = Post(c.body);
