@@ -78,7 +78,7 @@ public:
     // desktop ones over the data directory and the backend of the deployment settings.
     std::optional<OutsideServices> outside;
     bool useDesktopServices = false;
-    // Seconds between time refreshes and between ticks of "Service.COUNT_ONE_SEC" (real time).
+    // Seconds of real time between time refreshes.
     double timeRefreshSeconds = 60;
     // Bound by the time service when it lands; null: refreshes succeed from the local clock.
     std::shared_ptr<ITimeServer> timeServerModule;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/core/BaseBehaviour.h"
 #include "app/core/Controllers.h"
@@ -124,6 +125,17 @@ public:
     std::vector<std::string> opened;
 };
 
+// Counts the events delivered on the bus.
+class Probe final : public Qor::_BaseBehaviour,
+                    public Qor::IController,
+                    public Qor::IEventListener {
+public:
+    void LocateController() override { Qor::Controllers::Add<Probe>(this); }
+    bool IsActive() override { return gameObject().activeSelf(); }
+    void OnEventRaise(const std::string& gameEvent, Qor::EventParam) override { ++seen[gameEvent]; }
+    std::map<std::string, int> seen;
+};
+
 class AnalyticsDispatchTest : public ::testing::Test {
 protected:
     AnalyticsDispatchTest() {
@@ -157,6 +169,7 @@ protected:
             services->config = config.get();
             services->outside =
                 Qor::OutsideServices{appAnalytics, social, attribution, idSource, opener, nullptr};
+            probe = &bus.AddChild("probe").AddComponent<Probe>();
         });
         app->Step();
     }
@@ -182,6 +195,7 @@ protected:
     std::shared_ptr<Qor::ServicesConfig> config = std::make_shared<Qor::ServicesConfig>();
     std::unique_ptr<eng::Application> app;
     ServicesController* services = nullptr;
+    Probe* probe = nullptr;
     std::shared_ptr<FakeAppAnalytics> appAnalytics;
     std::shared_ptr<FakeSocial> social;
     std::shared_ptr<FakeAttribution> attribution;
@@ -337,6 +351,19 @@ TEST_F(AnalyticsDispatchTest, DxAndDyFollowTheTimeRefreshAcrossDaysAndRestarts) 
     now += kTicksPerDay;
     app->RunFrames(60 * 60 + 2);
     EXPECT_EQ(pushed(), std::make_pair(4, 3));
+}
+
+TEST_F(AnalyticsDispatchTest, TheTickerAndTheTimeRefreshRunOnRealTimeWhateverTheTimeScale) {
+    Launch();              // the awake and the first frame
+    app->SetTimeScale(0);  // a paused game clock does not hold them
+    app->RunFrames(57);
+    EXPECT_EQ(probe->seen["Service.COUNT_ONE_SEC"], 0) << "the first tick one second in";
+    EXPECT_EQ(probe->seen["Service.UPDATE_TIME_SERVER"], 1) << "the first refresh, first frame";
+    app->RunFrames(3);
+    EXPECT_EQ(probe->seen["Service.COUNT_ONE_SEC"], 1);
+    app->RunFrames(60 * 60);
+    EXPECT_EQ(probe->seen["Service.COUNT_ONE_SEC"], 61);
+    EXPECT_EQ(probe->seen["Service.UPDATE_TIME_SERVER"], 2) << "then every 60 s";
 }
 
 TEST(RetentionModule, AClockSetBackKeepsOrResetsTheDayCount) {
