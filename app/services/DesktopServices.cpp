@@ -236,7 +236,8 @@ std::string NoAdvertisingId::GetAdvertisingId() {
 }
 
 bool DesktopUrlOpener::Open(const std::string& url) {
-    return eng::DesktopUrlOpener().Open(url);
+    static eng::DesktopUrlOpener opener;  // one, so the openers it starts are reaped
+    return opener.Open(url);
 }
 
 OutsideServices DesktopOutsideServices(const fs::path& dataDir, const std::string& backendBaseUrl,

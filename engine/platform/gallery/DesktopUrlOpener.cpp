@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -38,10 +40,23 @@ bool DesktopUrlOpener::Open(const std::string& url) {
         Log::Warning("open address: cannot start " + opener + ": " + std::strerror(rc));
         return false;
     }
-    // The opener hands the address to the browser and exits; reap it without waiting.
-    int status = 0;
-    ::waitpid(pid, &status, WNOHANG);
+    // The opener hands the address to the browser and exits; it is reaped at a later open.
+    children_.push_back(pid);
+    std::erase_if(children_, [](pid_t child) {
+        int status = 0;
+        const pid_t r = ::waitpid(child, &status, WNOHANG);
+        return r == child || r < 0;
+    });
     return true;
+}
+
+void DesktopUrlOpener::WaitForOpeners() {
+    for (pid_t pid : children_) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    children_.clear();
 }
 
 }  // namespace eng
