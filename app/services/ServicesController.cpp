@@ -306,8 +306,10 @@ void ServicesController::InitSDKAfterATT(bool isTracking) {
     std::shared_ptr<ISocialService> social = outside ? outside->social : nullptr;
     m_SetUpSocial = std::make_shared<SetUpSocialModule>(social, m_Dispatcher.poster());
     eng::WeakRef<ServicesController> self(this);
-    m_SetUpSocial->Init([self, social, isTracking](bool) {
-        if (social) social->SetTrackingSwitches(isTracking, isTracking);
+    // Weak: the service may keep this callback, and must not keep itself alive through it.
+    std::weak_ptr<ISocialService> weakSocial = social;
+    m_SetUpSocial->Init([self, weakSocial, isTracking](bool) {
+        if (auto social = weakSocial.lock()) social->SetTrackingSwitches(isTracking, isTracking);
         if (auto* s = self.Get()) s->RaiseInitEvent(EventList::Service::APP_EVENTS_LOADED);
     });
     RequestUserIdfa();

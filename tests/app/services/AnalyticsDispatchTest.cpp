@@ -79,7 +79,9 @@ public:
     void Init(std::function<void()> done) override { pending = std::move(done); }
     void Finish() {
         initialized = true;
-        if (pending) pending();
+        auto done = std::move(pending);
+        pending = nullptr;
+        if (done) done();
     }
     void ActivateApp() override {}
     void LogAppEvent(const std::string& name, float, const AnalyticParams&) override {
@@ -258,8 +260,8 @@ TEST_F(AnalyticsDispatchTest, AFailedStartKeepsEventsAndRaisesNothing) {
     appAnalytics->Answer(IAppAnalyticsService::DependencyStatus::Missing);
     app->RunFrames(3);
     EXPECT_FALSE(services->StartRecord()["readyWhenIdDone"].is_boolean());
-    for (const auto& e : services->StartRecord()["events"])
-        EXPECT_NE(e, Qor::EventList::Service::ANALYTICS_LOADED);
+    const auto record = services->StartRecord();
+    for (const auto& e : record["events"]) EXPECT_NE(e, Qor::EventList::Service::ANALYTICS_LOADED);
     EXPECT_EQ(AppSink().cache().size(), 1u);
     EXPECT_TRUE(log.Contains("dependencies missing"));
 }
