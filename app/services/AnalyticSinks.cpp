@@ -142,7 +142,8 @@ void CachedEvents::Rewrite() {
 
 void AnalyticEventMock::PushEvent(const std::string& eventName, float value,
                                   const AnalyticParamsRef& params) {
-    if (IsDisable) return;
+    // The line is built only when the log keeps it (the release filter drops information).
+    if (IsDisable || eng::Log::Filter() > eng::LogLevel::Info) return;
     eng::Log::Info("AnalyticMockEvent " + eventName + ": " +
                    (params ? params->ToJson() : json::Value::object())
                        .dump(-1, ' ', false, json::Value::error_handler_t::replace));

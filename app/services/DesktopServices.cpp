@@ -1,6 +1,8 @@
 #include "app/services/DesktopServices.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -45,6 +47,26 @@ void AppendJsonLine(const fs::path& file, const std::string& line) {
     std::ofstream out(file, std::ios::app | std::ios::binary);
     out << line << '\n';
     if (!out) eng::Log::Warning("cannot write " + file.filename().string());
+}
+
+JsonLinesFile::~JsonLinesFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void JsonLinesFile::Append(const std::string& line) {
+    if (fd_ < 0) {
+        std::error_code ec;
+        fs::create_directories(file_.parent_path(), ec);
+        fd_ = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            eng::Log::Warning("cannot open " + file_.filename().string());
+            return;
+        }
+    }
+    std::string text = line;
+    text += '\n';
+    if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        eng::Log::Warning("cannot write " + file_.filename().string());
 }
 
 // ---- app analytics ----
@@ -183,15 +205,15 @@ void DesktopSocialService::Init(std::function<void()> done) {
 }
 
 void DesktopSocialService::ActivateApp() {
-    AppendJsonLine(file_, Dump({{"event", "activate_app"}, {"timeMs", NowMs()}}));
+    file_.Append(Dump({{"event", "activate_app"}, {"timeMs", NowMs()}}));
 }
 
 void DesktopSocialService::LogAppEvent(const std::string& name, float valueToSum,
                                        const AnalyticParams& params) {
-    AppendJsonLine(file_, Dump({{"event", name},
-                                {"valueToSum", valueToSum},
-                                {"params", params.ToJson()},
-                                {"timeMs", NowMs()}}));
+    file_.Append(Dump({{"event", name},
+                       {"valueToSum", valueToSum},
+                       {"params", params.ToJson()},
+                       {"timeMs", NowMs()}}));
 }
 
 void DesktopSocialService::SetTrackingSwitches(bool autoLog, bool advertiserId) {
@@ -207,9 +229,9 @@ void DesktopAttributionService::Start(const StartSettings& settings) {
     Later(dispatcher_, [this, alive, sandbox] {
         if (alive.expired()) return;
         started_ = true;
-        AppendJsonLine(file_, Dump({{"event", "start"},
-                                    {"environment", sandbox ? "sandbox" : "production"},
-                                    {"timeMs", NowMs()}}));
+        file_.Append(Dump({{"event", "start"},
+                           {"environment", sandbox ? "sandbox" : "production"},
+                           {"timeMs", NowMs()}}));
     });
 }
 
@@ -222,11 +244,11 @@ void DesktopAttributionService::TrackEvent(const std::string& eventToken,
         line["revenue"] = *revenueUsd;
         line["currency"] = "USD";
     }
-    AppendJsonLine(file_, Dump(line));
+    file_.Append(Dump(line));
 }
 
 void DesktopAttributionService::EnableThirdPartySharing() {
-    AppendJsonLine(file_, Dump({{"event", "third_party_sharing"}, {"enabled", true}}));
+    file_.Append(Dump({{"event", "third_party_sharing"}, {"enabled", true}}));
 }
 
 // ---- the rest ----

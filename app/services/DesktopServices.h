@@ -20,6 +20,21 @@
 
 namespace Qor {
 
+// A JSON-lines file kept open for appending: each line is one write, so a crash of the process
+// never leaves half a line behind another.
+class JsonLinesFile {
+public:
+    explicit JsonLinesFile(std::filesystem::path file) : file_(std::move(file)) {}
+    ~JsonLinesFile();
+    JsonLinesFile(const JsonLinesFile&) = delete;
+    JsonLinesFile& operator=(const JsonLinesFile&) = delete;
+    void Append(const std::string& line);
+
+private:
+    std::filesystem::path file_;
+    int fd_ = -1;
+};
+
 class DesktopAppAnalytics final : public IAppAnalyticsService,
                                   public IFrameTicked,
                                   public std::enable_shared_from_this<DesktopAppAnalytics> {
@@ -76,7 +91,7 @@ public:
     std::string AppIdForLog() const override { return "desktop"; }
 
 private:
-    std::filesystem::path file_;
+    JsonLinesFile file_;
     eng::MainThreadDispatcher::Poster dispatcher_;
     bool initialized_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -96,7 +111,7 @@ public:
     bool started() const { return started_; }
 
 private:
-    std::filesystem::path file_;
+    JsonLinesFile file_;
     eng::MainThreadDispatcher::Poster dispatcher_;
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
