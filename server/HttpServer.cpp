@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "server/EventsEndpoint.h"
 
 namespace sbserver {
 
@@ -254,6 +255,10 @@ void HttpServer::Routes() {
     route("GET", "/api/system/live-video/configs",
           [this](const httplib::Request&, httplib::Response& res) {
               Send(res, api_.LiveVideoConfigs());
+          });
+    route("POST", "/api/analytics/events",
+          [this](const httplib::Request& req, httplib::Response& res) {
+              Send(res, events_ ? events_->Post(req.body) : api_.Error(404, "no such endpoint"));
           });
     route("GET", "/api/health",
           [this](const httplib::Request&, httplib::Response& res) { Send(res, api_.Health()); });

@@ -22,6 +22,8 @@ class Server;
 
 namespace sbserver {
 
+class EventsEndpoint;
+
 class HttpServer {
 public:
     HttpServer(const ServerOptions& options, Api& api);
@@ -36,6 +38,8 @@ public:
     bool Run();
     // Stops accepting; requests in flight get --stop-timeout seconds to be answered.
     void Stop();
+    // Serves POST /api/analytics/events when set (before Run).
+    void SetEvents(EventsEndpoint* events) { events_ = events; }
 
 private:
     void Routes();
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<ConnectionFront> front_;
     int port_ = 0;
+    EventsEndpoint* events_ = nullptr;
 };
 
 }  // namespace sbserver

@@ -223,6 +223,10 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
             out.options.help = true;
             continue;
         }
+        if (a == "--events-summary") {
+            out.options.eventsSummary = true;
+            continue;
+        }
         if (a.rfind("--", 0) != 0) {
             out.error = "unexpected argument \"" + a + "\" (see --help)";
             return out;
@@ -297,6 +301,8 @@ std::string ServerUsage() {
     }
     s << "  --config FILE                 JSON settings file; keys are the option names above\n"
          "                                (\"prompts\" takes a list); the command line wins\n"
+         "  --events-summary              print NAME COUNT per analytics event, most frequent\n"
+         "                                first, from the database of --data-dir, and exit\n"
          "  --help                        this text\n";
     return s.str();
 }

@@ -60,6 +60,8 @@ struct ServerOptions {
     std::vector<std::string> prompts;
 
     bool help = false;
+    // Print the stored analytics events per name and exit.
+    bool eventsSummary = false;
 };
 
 struct ParsedOptions {

@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "server/Api.h"
 #include "server/Catalogue.h"
+#include "server/EventsEndpoint.h"
+#include "server/EventsStore.h"
 #include "server/ForwardGenerator.h"
 #include "server/HttpServer.h"
 #include "server/ServerOptions.h"
@@ -35,6 +37,18 @@ int main(int argc, char** argv) {
     }
     auto options = parsed.options;
     eng::Log::SetFilter(eng::LogLevel::Info);
+    if (options.eventsSummary) {
+        // Read-only: safe beside a server running on the same database.
+        try {
+            sbserver::EventsStore events(options.dataDir + "/sketchbloom.db",
+                                         sbserver::EventsStore::Mode::ReadOnly);
+            for (const auto& [name, count] : events.Summary())
+                std::printf("%s %lld\n", name.c_str(), static_cast<long long>(count));
+        } catch (const sbserver::StoreError& e) {
+            return Fail(e.what());
+        }
+        return 0;
+    }
 
     // SIGINT and SIGTERM are taken by one thread that stops the server cleanly; block them
     // before any other thread exists so they all inherit the mask.
@@ -79,8 +93,19 @@ int main(int argc, char** argv) {
         generator = std::make_unique<sbserver::SketchRenderer>(options.outputSize);
     }
 
+    std::unique_ptr<sbserver::EventsStore> eventsStore;
+    try {
+        eventsStore = std::make_unique<sbserver::EventsStore>(
+            options.dataDir + "/sketchbloom.db", sbserver::EventsStore::Mode::ReadWrite,
+            options.syncFull ? sbserver::Durability::Full : sbserver::Durability::Normal);
+    } catch (const sbserver::StoreError& e) {
+        return Fail(e.what());
+    }
+
     sbserver::Api api(options, *store, *generator, seed.seed);
+    sbserver::EventsEndpoint events(api, *eventsStore);
     sbserver::HttpServer http(options, api);
+    http.SetEvents(&events);
     std::string error;
     if (!http.Bind(&error)) return Fail(error);
 

@@ -4,6 +4,7 @@
 
 #include "app/backend/NetworkGroup.h"
 #include "app/backend/NetworkObjects.h"
+#include "app/core/Controllers.h"
 #include "app/core/EventController.h"
 #include "app/core/ModuleController.h"
 #include "app/core/Pool.h"
@@ -105,7 +106,7 @@ T& AddController(eng::GameObject& bus, const std::string& name) {
 
 MainSceneOptions DefaultMainSceneOptions() {
     MainSceneOptions options;
-    options.appAnalyticSetUp = std::make_shared<ReadyAtOnceSdk>();
+    options.desktopServices = true;
     return options;
 }
 
@@ -113,6 +114,11 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     MainScene out;
     eng::SceneDump::AddSection("flow", FlowSection);
     eng::SceneDump::AddSection("home", HomeDumpSection);
+    eng::SceneDump::AddSection("services", [] {
+        auto* services = Controllers::Get<ServicesController>();
+        return services ? nlohmann::json::parse(services->StartRecord().dump())
+                        : nlohmann::json::object();
+    });
     ServicesConfig* servicesConfig = LoadServicesAsset(options.servicesConfig);
 
     // The module host comes first: it sets the frame rate and the log filter before the rest.
@@ -130,6 +136,7 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     out.services->config = servicesConfig;
     out.services->dataDirectory = options.dataDirectory;
     out.services->appAnalyticSetUp = options.appAnalyticSetUp;
+    out.services->useDesktopServices = options.desktopServices;
     // The debug log switch lives in the plain store the services open.
     modules.preferences = &out.services->Prefs();
     out.data = &AddController<DataController>(busObject, "DataController");

@@ -57,9 +57,12 @@ struct MainSceneOptions {
     std::filesystem::path dataDirectory;
     // The level to start after login instead of the first-run flow.
     LaunchRequest launch;
-    // The app-analytics start-up; its readiness starts the login. The desktop has no such
-    // service and answers ready at once; null: nothing starts the login (tests of the flow).
+    // The app-analytics start-up; its readiness starts the login. Null: made over the desktop
+    // services when desktopServices is set; with neither, nothing starts the login (tests of
+    // the flow).
     std::shared_ptr<ISetUpSdkService> appAnalyticSetUp;
+    // The desktop's outside services (app analytics to the backend, event files, the browser).
+    bool desktopServices = false;
     // Without a network group the scene makes no backend traffic at all (tests of the flow).
     bool withNetwork = true;
     // The services configuration; null: read from the assets folder.

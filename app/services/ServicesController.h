@@ -23,8 +23,13 @@
 #include "app/core/IEventListener.h"
 #include "app/core/_BaseBehaviour.h"
 #include "app/core/settings/DeploymentSettings.h"
+#include "app/services/AnalyticSinks.h"
+#include "app/services/AnalyticsCounters.h"
+#include "app/services/OutsideServices.h"
 #include "app/services/TrackingEvent/AnalyticParams.h"
 #include "app/state/data/IDataStores.h"
+#include "engine/async/MainThreadDispatcher.h"
+#include "engine/async/RoutineScheduler.h"
 
 namespace eng {
 class IPreferenceStore;
@@ -66,8 +71,17 @@ public:
     // Pass phrases and salt of the secure store; empty means DeploymentSettings::Current().
     std::optional<DeploymentSettings> settings;
     // Start-up of the app-analytics service; when it reports ready, "Service.ANALYTICS_LOADED"
-    // is raised (queued until the start call). None: no such service, nothing is raised.
+    // is raised (queued until the start call). None: made over the app-analytics service of
+    // `outside`; with neither, nothing is raised.
     std::shared_ptr<ISetUpSdkService> appAnalyticSetUp;
+    // The outside services (any may be null). With useDesktopServices and none given, the
+    // desktop ones over the data directory and the backend of the deployment settings.
+    std::optional<OutsideServices> outside;
+    bool useDesktopServices = false;
+    // Seconds of real time between time refreshes.
+    double timeRefreshSeconds = 60;
+    // Bound by the time service when it lands; null: refreshes succeed from the local clock.
+    std::shared_ptr<ITimeServer> timeServerModule;
 
     ServicesController();
     ~ServicesController() override;
@@ -124,9 +138,41 @@ public:
     // platform has no such service), then "Service.LOAD_ID_DONE" is raised (no sender).
     void RequestAppInstanceID(std::function<void(std::string)> callback);
 
+    // The device tracking identifier: asked of the platform while unknown; a failure leaves it
+    // empty with a warning. Never logged in the clear.
+    void RequestUserIdfa();
+    const std::string& UserIDFA() const { return m_UserIDFA; }
+    bool IsHaveIDFA() const { return !m_UserIDFA.empty(); }
+    // Starts the consent gate; when it opens, the tracking services start (RequestATT).
+    void RequestCMP();
+    void RequestATT();
+    // One time refresh with the automatic refresh's success action.
+    void RequestTimeServer();
+
+    // The addresses of the services configuration, in the system browser; blank: nothing.
+    void OpenPrivacyPolicyURL();
+    void OpenTermOfUseURL();
+    // URL escaping with spaces as "%20".
+    static std::string MyEscapeURL(const std::string& url);
+    // "13.4" -> 13004: minor + 1000 x major; a missing or unreadable part counts as 0.
+    static int GetIntDeviceVerion(const std::string& version);
+
+    // The sinks in push order (log, social, app analytics, attribution); empty before the start.
+    const std::vector<std::shared_ptr<IAnalyticEvent>>& Sinks() const { return m_ListAnalytics; }
+    RetentionModule* Retention() { return m_Retention.get(); }
+    // The service events seen so far, in order (the one-second tick left out), whether the
+    // app-analytics service was ready when "Service.LOAD_ID_DONE" came, and what the caching
+    // sinks keep: for scene dumps.
+    json::Value StartRecord() const;
+    // Work from the outside services' callbacks, run in this controller's update.
+    eng::MainThreadDispatcher& Dispatcher() { return m_Dispatcher; }
+
 private:
     void InitBindingInjection();
     void InitServices();
+    void InitSDKAfterATT(bool isTracking);
+    void OpenUrl(const std::string& url);
+    void OnTimeRefreshed(bool ok);
 
     std::shared_ptr<Qor::ServiceData> m_ServiceData;
     bool isInit = false;
@@ -145,6 +191,20 @@ private:
     std::shared_ptr<ITimeServer> m_TimeServer;
     std::shared_ptr<IUserLocation> m_Location;
     std::shared_ptr<IAnalyticABTestService> m_ABTest;
+
+    eng::MainThreadDispatcher m_Dispatcher;
+    int m_LogReceiver = 0;
+    std::unique_ptr<EventCountModule> m_EventCount;
+    std::unique_ptr<RetentionModule> m_Retention;
+    std::vector<std::shared_ptr<IAnalyticEvent>> m_ListAnalytics;
+    std::shared_ptr<AppAnalyticModule> m_AppAnalytic;
+    std::shared_ptr<AttributionAnalyticModule> m_AttributionAnalytic;
+    std::shared_ptr<ISetUpSdkService> m_SetUpSocial;
+    bool m_IsCMPDontShow = false;
+    std::string m_UserIDFA;
+    std::vector<IFrameTicked*> m_Ticked;
+    std::vector<std::string> m_SeenServiceEvents;
+    std::optional<bool> m_ReadyAtLoadIdDone;
 };
 
 }  // namespace Qor

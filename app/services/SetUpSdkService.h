@@ -1,8 +1,8 @@
 #pragma once
 // The start-up of an outside analytics service, as the services hub drives it: Init once, then
-// the callback says whether the service is ready. A mobile build plugs in the real service's
-// start-up; the desktop has no such service and uses ReadyAtOnceSdk, which answers ready at once
-// (so the events that hang on readiness, and the login after them, still happen).
+// the callback says whether the service is ready. SetUpModules.h has the start-ups over the
+// outside services; ReadyAtOnceSdk answers ready at once (tests that need the login without an
+// app-analytics service).
 #include <functional>
 
 namespace Qor {

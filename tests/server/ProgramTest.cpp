@@ -34,7 +34,7 @@ TEST(Program, HelpListsTheOptionsAndExitsCleanly) {
     Finished r = RunProgram("--help");
     EXPECT_EQ(r.exitCode, 0);
     for (const char* o : {"--bind", "--port", "--data-dir", "--generator", "--forward-url",
-                          "--workers", "--public-url", "--config", "--help"})
+                          "--workers", "--public-url", "--config", "--events-summary", "--help"})
         EXPECT_NE(r.output.find(o), std::string::npos) << o;
 }
 

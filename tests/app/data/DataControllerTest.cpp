@@ -387,8 +387,10 @@ TEST_F(DataControllerTest, InitEventsWaitForTheStartCallThenGoOutAtOnce) {
     services->RaiseInitEvent("Service.SECOND");
     auto delivered = [&] {
         std::vector<std::string> out;
+        // The test's own names only: the service start raises events of its own meanwhile.
         for (auto& e : probe->events)
-            if (e.rfind("Service.", 0) == 0) out.push_back(e);
+            if (e == "Service.FIRST" || e == "Service.SECOND" || e == "Service.THIRD")
+                out.push_back(e);
         return out;
     };
     EXPECT_TRUE(delivered().empty());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "engine/platform/gallery/DesktopShareSheet.h"
+#include "engine/platform/gallery/DesktopUrlOpener.h"
 #include "tests/engine/gallery/GalleryTestUtil.h"
 
 namespace {
@@ -49,6 +50,23 @@ TEST(DesktopShareSheet, HandsTheFileToTheOpenerAsOneArgument) {
               "1\n" + (home.path() / tricky).string() + "\n");
     for (const char* f : {"pwned", "pwned2", "pwned3"})
         EXPECT_FALSE(fs::exists(home.path() / f)) << f;
+}
+
+TEST(DesktopUrlOpener, HandsAWebAddressToTheOpenerAsOneArgumentAndNothingElse) {
+    TempHome home;
+    MakeRecordingOpener(home);
+    home.vars["PATH"] = (home.path() / "bin").string();
+    eng::DesktopUrlOpener opener({.opener = "xdg-open", .env = home.Env()});
+    const std::string url = "https://example.org/terms?a=1;touch&b=$(touch${IFS}pwned2)`id`";
+    ASSERT_TRUE(opener.Open(url));
+    opener.WaitForOpeners();
+    EXPECT_EQ(ReadFile(home.path() / "bin" / "args.txt"), "1\n" + url + "\n");
+    EXPECT_FALSE(fs::exists(home.path() / "pwned2"));
+    fs::remove(home.path() / "bin" / "args.txt");
+    for (const char* bad : {"file:///etc/passwd", "--help", "https://a b", "javascript:x"})
+        EXPECT_FALSE(opener.Open(bad)) << bad;
+    opener.WaitForOpeners();
+    EXPECT_FALSE(fs::exists(home.path() / "bin" / "args.txt")) << "nothing was started";
 }
 
 TEST(DesktopShareSheet, ARelativePathReachesTheOpenerAbsolute) {
