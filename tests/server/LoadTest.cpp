@@ -9,9 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "server/PgStore.h"
 #include "server/SqliteStore.h"
 #include "tests/server/FakeImageService.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/server/StoreKinds.h"
 
 namespace sbserver {
 namespace {
@@ -132,9 +134,20 @@ TEST(Load, FullQueueAnswers503AtOnce) {
     EXPECT_EQ(held[1], 200);
 }
 
-TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
-    auto first =
-        std::make_unique<sbtest::ServerProcess>(std::vector<std::string>{"--output-size", "128"});
+// Once over each store.
+class Faults : public ::testing::TestWithParam<StoreKind> {};
+
+TEST_P(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
+    std::unique_ptr<sbtest::PgDatabase> db;  // dropped last
+    std::vector<std::string> storeArgs;
+    if (GetParam() == StoreKind::Postgres) {
+        db = std::make_unique<sbtest::PgDatabase>();
+        ASSERT_TRUE(db->ok()) << db->error();
+        storeArgs = {"--database", db->url()};
+    }
+    std::vector<std::string> args = storeArgs;
+    args.insert(args.end(), {"--output-size", "128"});
+    auto first = std::make_unique<sbtest::ServerProcess>(args);
     ASSERT_TRUE(first->ok()) << first->error();
     const std::string dataDir = first->dataDir();
 
@@ -179,7 +192,7 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
     for (auto& t : clients) t.join();
     ASSERT_GE(answered.size(), static_cast<size_t>(kKillAfter));
 
-    sbtest::ServerProcess second({}, dataDir);
+    sbtest::ServerProcess second(storeArgs, dataDir);
     ASSERT_TRUE(second.ok()) << "restart on the same data: " << second.error();
     auto c = Client(second);
     std::string token = Login(c, "after-restart");
@@ -190,8 +203,15 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
     ASSERT_TRUE(after && after->data);
     second.Stop();
 
-    SqliteStore store(dataDir + "/sketchbloom.db");
-    EXPECT_EQ(store.IntegrityCheck(), "ok");
+    std::unique_ptr<Store> stored;
+    if (db) {
+        stored = std::make_unique<PgStore>(db->url());
+    } else {
+        auto sqlite = std::make_unique<SqliteStore>(dataDir + "/sketchbloom.db");
+        EXPECT_EQ(sqlite->IntegrityCheck(), "ok");
+        stored = std::move(sqlite);
+    }
+    Store& store = *stored;
     int maxAnswered = 0;
     for (const auto& a : answered) {
         auto g = store.FindGeneration(a.id);
@@ -214,6 +234,8 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
     }
     first.reset();  // removes the shared data folder last
 }
+
+INSTANTIATE_TEST_SUITE_P(, Faults, AllStores, StoreName);
 
 }  // namespace
 }  // namespace sbserver
