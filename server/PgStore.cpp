@@ -253,6 +253,9 @@ PGconn* PgStore::Connect() {
         PQfinish(conn);
         throw StoreError("the database " + Redacted(url_) + " is unreachable: " + m);
     }
+    // Notices ("already exists, skipping") are no news for the log.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 

@@ -207,13 +207,18 @@ TEST_F(PgStoreTest, FreshDatabaseGetsEveryStepOnceAndKeepsItsData) {
     EXPECT_EQ(rows[0][0], "kept");
 }
 
-TEST_F(PgStoreTest, InstancesStartingTogetherApplyEachStepOnce) {
+TEST_F(PgStoreTest, InstancesStartingTogetherApplyEachStepAndSeedOnce) {
     std::vector<std::thread> starts;
     std::atomic<int> failures{0};
     for (int i = 0; i < 4; ++i)
         starts.emplace_back([&] {
             try {
                 PgStore store(db.url(), 1);
+                // Each writes the same seed: one does, the others find it written.
+                if (store.CatalogueFingerprint() != "fp-1")
+                    store.ReplaceCatalogue({{1, "all", "All", "", 1}},
+                                           {Level("v3", 1, {"all"}), Level("v3", 2, {"all"})},
+                                           "fp-1");
             } catch (const StoreError&) {
                 ++failures;
             }
@@ -223,6 +228,8 @@ TEST_F(PgStoreTest, InstancesStartingTogetherApplyEachStepOnce) {
     Rows rows;
     ASSERT_EQ(db.Sql("SELECT count(*) FROM schema_migrations", &rows), "");
     EXPECT_EQ(rows[0][0], std::to_string(PgMigrations().size()));
+    ASSERT_EQ(db.Sql("SELECT count(*) FROM levels", &rows), "");
+    EXPECT_EQ(rows[0][0], "2");
 }
 
 TEST_F(PgStoreTest, FailingMigrationLeavesNothingHalfApplied) {
