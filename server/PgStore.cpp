@@ -75,6 +75,9 @@ Result Exec(PGconn* conn, const char* sql, const std::vector<Param>& params = {}
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     for (const auto& p : params) {
+        // Text goes as a C string: a NUL would silently cut it short.
+        if (!p.binary && p.value.find('\0') != std::string::npos)
+            throw StoreError("a text with a NUL character cannot be stored");
         values.push_back(p.value.c_str());
         lengths.push_back(static_cast<int>(p.value.size()));
         formats.push_back(p.binary ? 1 : 0);

@@ -78,6 +78,9 @@ TEST_P(BadInput, LoginBodies) {
         {"long uuid", R"({"uuid": ")" + std::string(300, 'x') + "\"}", 400, "too long"},
         {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), 400, "JSON"},
         {"truncated", R"({"uuid": "abc)", 400, "JSON"},
+        // Would be cut short at the NUL by PostgreSQL, mixing up installations.
+        {"NUL in uuid", R"({"uuid": "a\u0000b"})", 400, "NUL"},
+        {"NUL in platform", R"({"uuid": "a", "platform": "x\u0000"})", 400, "NUL"},
     };
     for (const auto& c : cases) {
         auto res = client_->Post("/api/auth/login-anonymous", c.body, "application/json");
@@ -113,6 +116,7 @@ TEST_P(BadInput, GenerationBodies) {
         {"number prompt", body("5", okImage, "1", okType, "1"), 400, "prompt"},
         {"long prompt", body("\"" + std::string(2500, 'a') + "\"", okImage, "1", okType, "1"), 400,
          "prompt"},
+        {"NUL in prompt", body("\"a\\u0000b\"", okImage, "1", okType, "1"), 400, "NUL"},
         {"unknown type", body("\"a\"", okImage, "1", "\"sketchy\"", "1"), 400, "generateType"},
         {"null type", body("\"a\"", okImage, "1", "null", "1"), 400, "generateType"},
         {"unknown level", body("\"a\"", okImage, "99999", okType, "1"), 400, "unknown level"},

@@ -139,6 +139,11 @@ TEST_F(PgStoreTest, GenerationsAreNumberedAndKeptAcrossReopening) {
     EXPECT_EQ(store.FindGeneration(id2)->seed, INT64_MIN);
     EXPECT_GT(id2, id1);
     EXPECT_FALSE(store.FindGeneration(id2 + 100));
+    // PostgreSQL text cannot hold a NUL; it is refused, never stored cut short.
+    EXPECT_THROW(store.AddGeneration(
+                     {0, g->installationId, 1, std::string("a\0b", 3), 1, "live_generate", 1, 1}),
+                 StoreError);
+    EXPECT_EQ(store.CountGenerations(), 2);
 }
 
 TEST_F(PgStoreTest, CatalogueQueriesPageOrderFilterAndPictures) {
