@@ -79,8 +79,9 @@ TEST_F(Instances, TokenIssuedByOneInstanceWorksOnTheOther) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 200);
     }
-    EXPECT_EQ(Generate(b, "0" + token.substr(1), GenerateBody("x", SketchDataUrl(64)))->status,
-              401);
+    std::string tampered = token;
+    tampered[0] = tampered[0] == '0' ? '1' : '0';
+    EXPECT_EQ(Generate(b, tampered, GenerateBody("x", SketchDataUrl(64)))->status, 401);
 }
 
 TEST_F(Instances, LoadTestThroughTheBalancer) {
