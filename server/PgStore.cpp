@@ -226,17 +226,24 @@ PgStore::PgStore(std::string url, int maxConnections, const std::vector<Migratio
     : url_(std::move(url)), maxConnections_(maxConnections < 1 ? 1 : maxConnections) {
     if (!IsUrl(url_))
         throw StoreError("the database URL must start with postgresql://, not " + Redacted(url_));
-    Lease lease(*this);
     try {
+        Lease lease(*this);
         Migrate(lease.get(), migrations);
     } catch (const StoreError& e) {
+        CloseIdle();  // no destructor runs for a constructor that throws
         throw StoreError("cannot prepare the database " + Redacted(url_) + ": " + e.what());
     }
 }
 
 PgStore::~PgStore() {
+    CloseIdle();
+}
+
+void PgStore::CloseIdle() {
     std::lock_guard lock(mutex_);
     for (PGconn* c : idle_) PQfinish(c);
+    open_ -= static_cast<int>(idle_.size());
+    idle_.clear();
 }
 
 PGconn* PgStore::Connect() {

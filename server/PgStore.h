@@ -64,6 +64,7 @@ private:
     PGconn* Connect();
     PGconn* Acquire();
     void Release(PGconn* conn);
+    void CloseIdle();
 
     std::string url_;
     int maxConnections_;
