@@ -132,6 +132,11 @@ Reply Api::Login(std::string_view body) {
         req.pseudoId.value_or("").size() > kMaxIdBytes ||
         req.deviceToken.value_or("").size() > 4096)
         return Error(400, "a member of the login body is too long");
+    // PostgreSQL text cannot hold NUL: refused here rather than cut short in the store.
+    for (const std::string& m : {*req.uuid, req.platform.value_or(""), req.idfa.value_or(""),
+                                 req.pseudoId.value_or(""), req.deviceToken.value_or("")})
+        if (m.find('\0') != std::string::npos)
+            return Error(400, "a member of the login body holds a NUL character");
 
     InstallationInfo info{*req.uuid, req.platform.value_or(""), req.idfa.value_or(""),
                           req.pseudoId.value_or(""), req.deviceToken.value_or("")};
@@ -426,6 +431,8 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     if (prompt.size() > kMaxPromptBytes)
         return Error(400,
                      "the prompt is longer than " + std::to_string(kMaxPromptBytes) + " bytes");
+    if (prompt.find('\0') != std::string::npos)
+        return Error(400, "the prompt holds a NUL character");
     const std::string type = req.generateType.value_or("");
     if (type != Qor::GENERATE_TYPE_COMPLETE && type != Qor::GENERATE_TYPE_LIVE)
         return Error(400, "generateType must be \"complete_generate\" or \"live_generate\"");

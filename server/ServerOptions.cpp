@@ -64,6 +64,15 @@ const std::vector<Option>& Options() {
          Int(&ServerOptions::port, 0, 65535)},
         {"data-dir", "DIR", "where the database lives (default ./sketchbloom-data)",
          Text(&ServerOptions::dataDir)},
+        {"database", "URL",
+         "postgresql://USER@HOST:PORT/DB to share one database between instances (default: "
+         "SQLite in the data directory)",
+         [](ServerOptions& o, const std::string& v) {
+             if (v.rfind("postgresql://", 0) != 0 && v.rfind("postgres://", 0) != 0)
+                 return std::string("expects a postgresql:// URL");
+             o.database = v;
+             return std::string();
+         }},
         {"generator", "builtin|forward", "how pictures are made (default builtin)",
          [](ServerOptions& o, const std::string& v) {
              if (v == "builtin")

@@ -27,6 +27,7 @@ struct ServerOptions {
 
     // Storage and content
     std::string dataDir = "sketchbloom-data";
+    std::string database;      // postgresql://... ; empty: SQLite in dataDir
     std::string catalogueDir;  // empty: the checkout's assets/catalogue
     bool syncFull = true;      // fsync every commit (survives power loss, not just crashes)
     int tokenTtlDays = 90;

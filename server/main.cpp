@@ -12,6 +12,7 @@
 #include "server/EventsStore.h"
 #include "server/ForwardGenerator.h"
 #include "server/HttpServer.h"
+#include "server/PgStore.h"
 #include "server/ServerOptions.h"
 #include "server/SketchRenderer.h"
 #include "server/SqliteStore.h"
@@ -71,11 +72,14 @@ int main(int argc, char** argv) {
     if (!seed.error.empty())
         return Fail(seed.error + " (choose the seed folder with --catalogue DIR)");
 
-    std::unique_ptr<sbserver::SqliteStore> store;
+    std::unique_ptr<sbserver::Store> store;
     try {
-        store = std::make_unique<sbserver::SqliteStore>(
-            options.dataDir + "/sketchbloom.db",
-            options.syncFull ? sbserver::Durability::Full : sbserver::Durability::Normal);
+        if (!options.database.empty())
+            store = std::make_unique<sbserver::PgStore>(options.database);
+        else
+            store = std::make_unique<sbserver::SqliteStore>(
+                options.dataDir + "/sketchbloom.db",
+                options.syncFull ? sbserver::Durability::Full : sbserver::Durability::Normal);
         if (sbserver::EnsureCatalogue(*store, seed.seed))
             eng::Log::Info("catalogue written from " + catalogueDir);
     } catch (const sbserver::StoreError& e) {
@@ -119,8 +123,9 @@ int main(int argc, char** argv) {
 
     std::printf("listening on %s\n", http.Url().c_str());
     std::fflush(stdout);
-    eng::Log::Info(std::string("generator: ") + std::string(generator->Name()) +
-                   ", data: " + options.dataDir);
+    eng::Log::Info(std::string("generator: ") + std::string(generator->Name()) + ", data: " +
+                   (options.database.empty() ? options.dataDir
+                                             : sbserver::PgStore::Redacted(options.database)));
     bool ok = http.Run();
     return ok ? 0 : Fail("serving stopped with an error");
 }

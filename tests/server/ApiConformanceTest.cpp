@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "engine/graphics/ImageDecoder.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/server/StoreKinds.h"
 #include "tests/server/TempDir.h"
 
 namespace sbserver {
@@ -16,14 +18,21 @@ namespace {
 
 using namespace testkit;
 
-class Conformance : public ::testing::Test {
+// Once over each store: one server per store kind for the whole suite.
+class Conformance : public ::testing::TestWithParam<StoreKind> {
 protected:
-    static void SetUpTestSuite() { server_ = new sbtest::ServerProcess({"--workers", "2"}); }
     static void TearDownTestSuite() {
-        delete server_;
         server_ = nullptr;
+        stores_.clear();
     }
-    void SetUp() override { ASSERT_TRUE(server_->ok()) << server_->error(); }
+    void SetUp() override {
+        auto& store = stores_[GetParam()];
+        if (!store)
+            store = std::make_unique<StoreServer>(GetParam(),
+                                                  std::vector<std::string>{"--workers", "2"});
+        ASSERT_TRUE(store->ok()) << store->error();
+        server_ = &store->server();
+    }
 
     template <class Record>
     static std::optional<Record> ReadExactly(const httplib::Result& res) {
@@ -44,10 +53,12 @@ protected:
     }
 
     static sbtest::ServerProcess* server_;
+    static std::map<StoreKind, std::unique_ptr<StoreServer>> stores_;
 };
 sbtest::ServerProcess* Conformance::server_ = nullptr;
+std::map<StoreKind, std::unique_ptr<StoreServer>> Conformance::stores_;
 
-TEST_F(Conformance, LoginHandsOutATokenAndTheLiveSettings) {
+TEST_P(Conformance, LoginHandsOutATokenAndTheLiveSettings) {
     auto c = Client(*server_);
     auto r = ReadExactly<Qor::LoginResponse>(
         c.Post("/api/auth/login-anonymous", LoginBody("device-a"), "application/json"));
@@ -71,7 +82,7 @@ TEST_F(Conformance, LoginHandsOutATokenAndTheLiveSettings) {
     EXPECT_NE(other->data->userInfo->userID, r->data->userInfo->userID);
 }
 
-TEST_F(Conformance, TokensNeverReachTheLog) {
+TEST_P(Conformance, TokensNeverReachTheLog) {
     auto c = Client(*server_);
     std::string token = Login(c, "device-log");
     ASSERT_FALSE(token.empty());
@@ -81,7 +92,7 @@ TEST_F(Conformance, TokensNeverReachTheLog) {
     EXPECT_NE(log.find("POST /api/image/generate/v1 200"), std::string::npos) << log;
 }
 
-TEST_F(Conformance, CategoriesStartWithAllAndCompleted) {
+TEST_P(Conformance, CategoriesStartWithAllAndCompleted) {
     auto c = Client(*server_);
     auto r = ReadExactly<Qor::ListCategoriesResponse>(c.Get("/api/category"));
     ASSERT_TRUE(r && r->data);
@@ -91,7 +102,7 @@ TEST_F(Conformance, CategoriesStartWithAllAndCompleted) {
     EXPECT_EQ(r->data->count, static_cast<int>(r->data->rows.size()));
 }
 
-TEST_F(Conformance, LevelPagesPerVersionAndCategory) {
+TEST_P(Conformance, LevelPagesPerVersionAndCategory) {
     auto c = Client(*server_);
     auto all = ReadExactly<Qor::ListLevelResponse>(
         c.Get("/api/level?page=1&pageSize=200&order=-level&levelVersion=v3&categoryCode=all"));
@@ -141,7 +152,7 @@ TEST_F(Conformance, LevelPagesPerVersionAndCategory) {
     EXPECT_TRUE(completed->data->rows.empty()) << "completed is the application's own view";
 }
 
-TEST_F(Conformance, CataloguePicturesAndPreviewsArePngs) {
+TEST_P(Conformance, CataloguePicturesAndPreviewsArePngs) {
     auto c = Client(*server_);
     auto list = ReadExactly<Qor::ListLevelResponse>(c.Get("/api/level?pageSize=2&levelVersion=v4"));
     ASSERT_TRUE(list && list->data && !list->data->rows.empty());
@@ -172,7 +183,7 @@ TEST_F(Conformance, CataloguePicturesAndPreviewsArePngs) {
     ASSERT_TRUE(first && first->HasData());
 }
 
-TEST_F(Conformance, SuggestedPromptsComeFromTheList) {
+TEST_P(Conformance, SuggestedPromptsComeFromTheList) {
     auto c = Client(*server_);
     std::set<std::string> seen;
     for (int i = 0; i < 40; ++i) {
@@ -184,14 +195,14 @@ TEST_F(Conformance, SuggestedPromptsComeFromTheList) {
     EXPECT_GT(seen.size(), 3u) << "chosen at random";
 }
 
-TEST_F(Conformance, RecapSettings) {
+TEST_P(Conformance, RecapSettings) {
     auto c = Client(*server_);
     auto r = ReadExactly<Qor::LiveVideoConfigResponse>(c.Get("/api/system/live-video/configs"));
     ASSERT_TRUE(r && r->data && r->data->liveVideoConfig);
     EXPECT_EQ(*r->data->liveVideoConfig, (Qor::LiveVideoConfig{5, 30, 3}));
 }
 
-TEST_F(Conformance, GenerationAnswersOneJpegAndIsStored) {
+TEST_P(Conformance, GenerationAnswersOneJpegAndIsStored) {
     auto c = Client(*server_);
     std::string token = Login(c, "device-gen");
     ASSERT_FALSE(token.empty());
@@ -220,7 +231,7 @@ TEST_F(Conformance, GenerationAnswersOneJpegAndIsStored) {
     }
 }
 
-TEST_F(Conformance, HealthAnswers) {
+TEST_P(Conformance, HealthAnswers) {
     auto c = Client(*server_);
     auto res = c.Get("/api/health");
     ASSERT_TRUE(res);
@@ -228,7 +239,7 @@ TEST_F(Conformance, HealthAnswers) {
     EXPECT_TRUE(IsEnvelope(res));
 }
 
-TEST_F(Conformance, TimeAndLocationHelpers) {
+TEST_P(Conformance, TimeAndLocationHelpers) {
     auto c = Client(*server_);
     auto time = c.Get("/helper/get_time_utc");
     ASSERT_TRUE(time);
@@ -247,6 +258,8 @@ TEST_F(Conformance, TimeAndLocationHelpers) {
     EXPECT_EQ(j["ipAddress"], "127.0.0.1");
     EXPECT_EQ(j["countryCode"], "") << "unknown unless configured";
 }
+
+INSTANTIATE_TEST_SUITE_P(, Conformance, AllStores, StoreName);
 
 TEST(HandedOutValues, LocationReportsTheConfiguredCountry) {
     sbtest::ServerProcess server({"--country-code", "DE", "--country-name", "Germany"});

@@ -1,10 +1,12 @@
 // Whatever a client sends, the answer is a well-formed error and the server stays up.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "engine/graphics/Base64.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/server/StoreKinds.h"
 
 namespace sbserver {
 namespace {
@@ -22,18 +24,21 @@ std::string PngDataUrlOf(int w, int h) {
     return eng::MakePngDataUrl(eng::EncodePng(img.rgb.data(), w, h, eng::PixelFormat::RGB24));
 }
 
-class BadInput : public ::testing::Test {
+// Once over each store: one server per store kind for the whole suite.
+class BadInput : public ::testing::TestWithParam<StoreKind> {
 protected:
-    static void SetUpTestSuite() {
-        // Small pictures keep the rare accepted random body cheap.
-        server_ = new sbtest::ServerProcess({"--workers", "2", "--output-size", "64"});
-    }
     static void TearDownTestSuite() {
-        delete server_;
         server_ = nullptr;
+        stores_.clear();
     }
     void SetUp() override {
-        ASSERT_TRUE(server_->ok()) << server_->error();
+        auto& store = stores_[GetParam()];
+        // Small pictures keep the rare accepted random body cheap.
+        if (!store)
+            store = std::make_unique<StoreServer>(
+                GetParam(), std::vector<std::string>{"--workers", "2", "--output-size", "64"});
+        ASSERT_TRUE(store->ok()) << store->error();
+        server_ = &store->server();
         client_ = std::make_unique<httplib::Client>(Client(*server_));
         token_ = Login(*client_, "bad-input-device");
         ASSERT_FALSE(token_.empty());
@@ -45,10 +50,12 @@ protected:
     }
 
     static sbtest::ServerProcess* server_;
+    static std::map<StoreKind, std::unique_ptr<StoreServer>> stores_;
     std::unique_ptr<httplib::Client> client_;
     std::string token_;
 };
 sbtest::ServerProcess* BadInput::server_ = nullptr;
+std::map<StoreKind, std::unique_ptr<StoreServer>> BadInput::stores_;
 
 struct PostCase {
     const char* name;
@@ -57,7 +64,7 @@ struct PostCase {
     const char* mentions;
 };
 
-TEST_F(BadInput, LoginBodies) {
+TEST_P(BadInput, LoginBodies) {
     const PostCase cases[] = {
         {"empty", "", 400, "JSON"},
         {"not json", "hello", 400, "JSON"},
@@ -71,6 +78,9 @@ TEST_F(BadInput, LoginBodies) {
         {"long uuid", R"({"uuid": ")" + std::string(300, 'x') + "\"}", 400, "too long"},
         {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), 400, "JSON"},
         {"truncated", R"({"uuid": "abc)", 400, "JSON"},
+        // Would be cut short at the NUL by PostgreSQL, mixing up installations.
+        {"NUL in uuid", R"({"uuid": "a\u0000b"})", 400, "NUL"},
+        {"NUL in platform", R"({"uuid": "a", "platform": "x\u0000"})", 400, "NUL"},
     };
     for (const auto& c : cases) {
         auto res = client_->Post("/api/auth/login-anonymous", c.body, "application/json");
@@ -83,7 +93,7 @@ TEST_F(BadInput, LoginBodies) {
     ExpectUp();
 }
 
-TEST_F(BadInput, GenerationBodies) {
+TEST_P(BadInput, GenerationBodies) {
     const std::string sketch = SketchDataUrl(64);
     const std::string png = sketch.substr(sketch.find(',') + 1);
     auto body = [&](std::string prompt, std::string image, std::string level, std::string type,
@@ -112,6 +122,7 @@ TEST_F(BadInput, GenerationBodies) {
         {"number prompt", body("5", okImage, "1", okType, "1"), 400, "prompt"},
         {"long prompt", body("\"" + std::string(2500, 'a') + "\"", okImage, "1", okType, "1"), 400,
          "prompt"},
+        {"NUL in prompt", body("\"a\\u0000b\"", okImage, "1", okType, "1"), 400, "NUL"},
         {"unknown type", body("\"a\"", okImage, "1", "\"sketchy\"", "1"), 400, "generateType"},
         {"null type", body("\"a\"", okImage, "1", "null", "1"), 400, "generateType"},
         {"unknown level", body("\"a\"", okImage, "99999", okType, "1"), 400, "unknown level"},
@@ -155,7 +166,7 @@ TEST_F(BadInput, GenerationBodies) {
     }
 }
 
-TEST_F(BadInput, GenerationNeedsAValidToken) {
+TEST_P(BadInput, GenerationNeedsAValidToken) {
     const std::string good = GenerateBody("a cat", SketchDataUrl(64));
     for (const std::string& token :
          {std::string(), std::string("nonsense"), std::string(64, 'a'), token_ + "0"}) {
@@ -168,7 +179,7 @@ TEST_F(BadInput, GenerationNeedsAValidToken) {
     }
 }
 
-TEST_F(BadInput, QueriesAndPaths) {
+TEST_P(BadInput, QueriesAndPaths) {
     struct GetCase {
         std::string path;
         int status;
@@ -215,7 +226,7 @@ TEST_F(BadInput, QueriesAndPaths) {
 
 // Random bodies, from noise to near-misses of valid ones: every answer is an envelope with a
 // client error (or a success), and the server neither dies nor grows.
-TEST_F(BadInput, RandomBodiesAgainstEveryPost) {
+TEST_P(BadInput, RandomBodiesAgainstEveryPost) {
     std::mt19937 rng(20240611);
     const std::string validLogin = LoginBody("fuzz-device");
     const std::string validGenerate = GenerateBody("a small boat", SketchDataUrl(32), 3);
@@ -271,6 +282,8 @@ TEST_F(BadInput, RandomBodiesAgainstEveryPost) {
     EXPECT_LT(rssAfter - rssBefore, 96 * 1024)
         << "resident memory grew from " << rssBefore << " kB to " << rssAfter << " kB";
 }
+
+INSTANTIATE_TEST_SUITE_P(, BadInput, AllStores, StoreName);
 
 }  // namespace
 }  // namespace sbserver

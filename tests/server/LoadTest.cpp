@@ -9,9 +9,12 @@
 #include <mutex>
 #include <thread>
 
+#include "server/PgStore.h"
 #include "server/SqliteStore.h"
 #include "tests/server/FakeImageService.h"
+#include "tests/server/LoadRun.h"
 #include "tests/server/ServerTestKit.h"
+#include "tests/server/StoreKinds.h"
 
 namespace sbserver {
 namespace {
@@ -25,61 +28,17 @@ constexpr int kRequestsPerClient = 50;
 #endif
 constexpr int kClients = 32;
 
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
-}
-
 TEST(Load, ConcurrentClientsAreAllAnswered) {
     // 128 px sketches and pictures keep 1600 generations within seconds on a two-core machine;
     // the renderer's speed at 512 px is measured by the benchmark.
     sbtest::ServerProcess server({"--output-size", "128"});
     ASSERT_TRUE(server.ok()) << server.error();
-    std::mutex mutex;
-    std::vector<double> latencies;
-    std::vector<std::string> failures;
-    std::vector<std::thread> clients;
-    std::atomic<int> maxId{0};
-    std::vector<std::string> bodies;
-    for (int v = 0; v < 16; ++v)
-        bodies.push_back(GenerateBody("a lighthouse at night", SketchDataUrl(128, v), -1, v));
-    for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
-            auto client = Client(server, 60);
-            std::string token = Login(client, "load-" + std::to_string(c));
-            std::vector<double> mine;
-            for (int i = 0; i < kRequestsPerClient; ++i) {
-                const std::string& body = bodies[(c + i) % bodies.size()];
-                auto t0 = std::chrono::steady_clock::now();
-                auto res = Generate(client, token, body);
-                mine.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                        .count());
-                if (!res || res->status != 200) {
-                    std::lock_guard lock(mutex);
-                    failures.push_back(res ? std::to_string(res->status) + " " +
-                                                 res->body.substr(0, 120)
-                                           : httplib::to_string(res.error()));
-                    continue;
-                }
-                auto answer = Qor::JsonService().FromJson<Qor::GenImageResponse>(res->body);
-                if (!answer || !answer->FirstImage()) {
-                    std::lock_guard lock(mutex);
-                    failures.push_back("unreadable answer");
-                    continue;
-                }
-                int id = answer->data->id, seen = maxId.load();
-                while (id > seen && !maxId.compare_exchange_weak(seen, id)) {
-                }
-            }
-            std::lock_guard lock(mutex);
-            latencies.insert(latencies.end(), mine.begin(), mine.end());
-        });
-    }
-    for (auto& t : clients) t.join();
+    LoadRun run = RunLoad(server.host(), server.port(), kClients, kRequestsPerClient);
+    const auto& failures = run.failures;
+    const auto& latencies = run.latencies;
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
     ASSERT_EQ(latencies.size(), static_cast<size_t>(kClients * kRequestsPerClient));
-    EXPECT_EQ(maxId.load(), kClients * kRequestsPerClient) << "one stored generation per answer";
+    EXPECT_EQ(run.maxId, kClients * kRequestsPerClient) << "one stored generation per answer";
     std::printf("[ load ] %d clients x %d generations: p50 %.1f ms, p99 %.1f ms\n", kClients,
                 kRequestsPerClient, Percentile(latencies, 0.5), Percentile(latencies, 0.99));
 }
@@ -132,9 +91,20 @@ TEST(Load, FullQueueAnswers503AtOnce) {
     EXPECT_EQ(held[1], 200);
 }
 
-TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
-    auto first =
-        std::make_unique<sbtest::ServerProcess>(std::vector<std::string>{"--output-size", "128"});
+// Once over each store.
+class Faults : public ::testing::TestWithParam<StoreKind> {};
+
+TEST_P(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
+    std::unique_ptr<sbtest::PgDatabase> db;  // dropped last
+    std::vector<std::string> storeArgs;
+    if (GetParam() == StoreKind::Postgres) {
+        db = std::make_unique<sbtest::PgDatabase>();
+        ASSERT_TRUE(db->ok()) << db->error();
+        storeArgs = {"--database", db->url()};
+    }
+    std::vector<std::string> args = storeArgs;
+    args.insert(args.end(), {"--output-size", "128"});
+    auto first = std::make_unique<sbtest::ServerProcess>(args);
     ASSERT_TRUE(first->ok()) << first->error();
     const std::string dataDir = first->dataDir();
 
@@ -179,7 +149,7 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
     for (auto& t : clients) t.join();
     ASSERT_GE(answered.size(), static_cast<size_t>(kKillAfter));
 
-    sbtest::ServerProcess second({}, dataDir);
+    sbtest::ServerProcess second(storeArgs, dataDir);
     ASSERT_TRUE(second.ok()) << "restart on the same data: " << second.error();
     auto c = Client(second);
     std::string token = Login(c, "after-restart");
@@ -190,8 +160,15 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
     ASSERT_TRUE(after && after->data);
     second.Stop();
 
-    SqliteStore store(dataDir + "/sketchbloom.db");
-    EXPECT_EQ(store.IntegrityCheck(), "ok");
+    std::unique_ptr<Store> stored;
+    if (db) {
+        stored = std::make_unique<PgStore>(db->url());
+    } else {
+        auto sqlite = std::make_unique<SqliteStore>(dataDir + "/sketchbloom.db");
+        EXPECT_EQ(sqlite->IntegrityCheck(), "ok");
+        stored = std::move(sqlite);
+    }
+    Store& store = *stored;
     int maxAnswered = 0;
     for (const auto& a : answered) {
         auto g = store.FindGeneration(a.id);
@@ -214,6 +191,8 @@ TEST(Faults, KilledDuringLoadRestartsWithEveryAnsweredGenerationStored) {
     }
     first.reset();  // removes the shared data folder last
 }
+
+INSTANTIATE_TEST_SUITE_P(, Faults, AllStores, StoreName);
 
 }  // namespace
 }  // namespace sbserver

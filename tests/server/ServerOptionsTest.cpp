@@ -106,6 +106,13 @@ TEST(ServerOptions, EveryValueCanBeSetOnTheCommandLine) {
     EXPECT_EQ(o.prompts, (std::vector<std::string>{"one", "two"}));
 }
 
+TEST(ServerOptions, DatabaseTakesAPostgresUrlAndDefaultsToSqlite) {
+    EXPECT_EQ(Parse({}).options.database, "") << "SQLite in the data directory";
+    EXPECT_EQ(Parse({"--database", "postgresql://app@db:5432/sb"}).options.database,
+              "postgresql://app@db:5432/sb");
+    EXPECT_EQ(Parse({"--database=postgres://db/sb"}).options.database, "postgres://db/sb");
+}
+
 TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;
@@ -121,6 +128,7 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--refresh-rate", "fast"}, "--refresh-rate"},
         {{"--min-recap-frames", "40"}, "--min-recap-frames"},
         {{"--public-url", "pictures.example.org"}, "--public-url"},
+        {{"--database", "mysql://db/x"}, "--database expects a postgresql:// URL"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"stray"}, "unexpected argument"},
         {{"--config", "/no/such/file.json"}, "cannot read"},
