@@ -132,8 +132,14 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
 
     httplib::Client client(origin_);
     client.set_connection_timeout(std::min(settings_.timeoutSeconds, 10), 0);
-    client.set_read_timeout(settings_.timeoutSeconds, 0);
-    client.set_write_timeout(settings_.timeoutSeconds, 0);
+    // Every call gets what is left of the one deadline, so four calls never take four times it.
+    auto budget = [&] {
+        double left = std::max(0.001, deadline - clock_.Now());
+        auto sec = static_cast<time_t>(left);
+        auto usec = static_cast<time_t>((left - static_cast<double>(sec)) * 1e6);
+        client.set_read_timeout(sec, usec);
+        client.set_write_timeout(sec, usec);
+    };
 
     auto failed = [&](const Call& call, const char* step) -> std::optional<std::string> {
         if (call.tooLarge) return std::string("answered ") + step + " with more than 64 MB";
@@ -167,6 +173,7 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
     upload.body += "\r\n--" + boundary +
                    "\r\nContent-Disposition: form-data; name=\"overwrite\"\r\n\r\ntrue\r\n--" +
                    boundary + "--\r\n";
+    budget();
     Call call = Exchange(client, std::move(upload));
     if (auto why = failed(call, "the upload")) return fail(*why);
     auto uploaded = nlohmann::json::parse(call.body, nullptr, false);
@@ -183,6 +190,7 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
     queue.body = nlohmann::json{{"prompt", Fill(*pass.workflow, prompt, seed, image, pass)},
                                 {"client_id", "sketchbloom-" + RandomHex(8)}}
                      .dump();
+    budget();
     call = Exchange(client, std::move(queue));
     if (auto why = failed(call, "the workflow")) return fail(*why);
     auto queued = nlohmann::json::parse(call.body, nullptr, false);
@@ -195,6 +203,7 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
         httplib::Request poll;
         poll.method = "GET";
         poll.path = prefix_ + "/history/" + id;
+        budget();
         call = Exchange(client, std::move(poll));
         if (auto why = failed(call, "the history")) return fail(*why);
         auto history = nlohmann::json::parse(call.body, nullptr, false);
@@ -235,6 +244,7 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
     httplib::Request view;
     view.method = "GET";
     view.path = prefix_ + "/view?" + httplib::detail::params_to_query_str(params);
+    budget();
     call = Exchange(client, std::move(view));
     if (auto why = failed(call, "the picture")) return fail(*why);
     auto decoded = eng::DecodeImage(

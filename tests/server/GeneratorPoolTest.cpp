@@ -211,6 +211,15 @@ TEST(GeneratorSettings, FileSetsServicesAndPasses) {
     ASSERT_TRUE(g.pool.live.workflow && g.pool.complete.workflow);
 }
 
+TEST(GeneratorSettings, TheSampleFileIsValid) {
+    ServerOptions o;
+    auto loaded = LoadGeneratorSettings(o, SB_SOURCE_DIR "/deploy/generator-settings.json");
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.settings.upstreams.size(), 3u);
+    EXPECT_LT(loaded.settings.pool.live.steps, loaded.settings.pool.complete.steps);
+    EXPECT_TRUE(loaded.settings.pool.live.workflow);
+}
+
 TEST(GeneratorSettings, BadFilesAreRefusedWithTheReason) {
     testing_support::TempDir dir;
     Write(dir, "noseed.json", R"({"1": {"inputs": {"image": "{{image}}", "text": "{{prompt}}"}}})");
