@@ -117,6 +117,44 @@ nlohmann::json WorkflowUpstream::Fill(const nlohmann::json& graph, std::string_v
     return out;
 }
 
+WorkflowUpstream::HistoryEntry WorkflowUpstream::ReadHistory(std::string_view body,
+                                                             const std::string& id) {
+    HistoryEntry out;
+    auto failed = [&](const char* why) {
+        out.state = HistoryEntry::Failed;
+        out.error = why;
+        return out;
+    };
+    auto history = nlohmann::json::parse(body, nullptr, false);
+    if (!history.is_object()) return failed("answered the history with something not JSON");
+    auto entry = history.find(id);
+    if (entry == history.end() || !entry->is_object()) return out;  // not started or running
+    auto status = entry->find("status");
+    if (status != entry->end() && !status->is_object()) status = entry->end();
+    if (status != entry->end() && Text(*status, "status_str") == "error")
+        return failed("reported that the workflow failed");
+    auto outputs = entry->find("outputs");
+    if (outputs == entry->end() || !outputs->is_object()) return out;
+    for (const auto& node : *outputs) {
+        if (!node.is_object()) continue;
+        auto images = node.find("images");
+        if (images == node.end() || !images->is_array() || images->empty() ||
+            !(*images)[0].is_object())
+            continue;
+        const auto& first = (*images)[0];
+        if (Text(first, "filename").empty()) continue;
+        out.state = HistoryEntry::Done;
+        out.picture.filename = Text(first, "filename");
+        out.picture.subfolder = Text(first, "subfolder");
+        out.picture.type = Text(first, "type").empty() ? "output" : Text(first, "type");
+        return out;
+    }
+    if (status != entry->end())
+        if (auto c = status->find("completed"); c != status->end() && c->is_boolean() && *c)
+            return failed("finished the workflow without a picture");
+    return out;
+}
+
 Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, int64_t seed,
                                  const PassSettings& pass) {
     Generated out;
@@ -198,7 +236,7 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
     if (!PlainId(id)) return fail("answered the workflow without a usable prompt_id");
 
     // 3. Its history entry, until it lists an output picture.
-    nlohmann::json picture;
+    HistoryEntry::Picture picture;
     for (;;) {
         httplib::Request poll;
         poll.method = "GET";
@@ -206,28 +244,11 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
         budget();
         call = Exchange(client, std::move(poll));
         if (auto why = failed(call, "the history")) return fail(*why);
-        auto history = nlohmann::json::parse(call.body, nullptr, false);
-        if (!history.is_object()) return fail("answered the history with something not JSON");
-        if (auto entry = history.find(id); entry != history.end() && entry->is_object()) {
-            auto status = entry->find("status");
-            if (status != entry->end() && status->is_object() &&
-                Text(*status, "status_str") == "error")
-                return fail("reported that the workflow failed");
-            if (auto outputs = entry->find("outputs");
-                outputs != entry->end() && outputs->is_object()) {
-                for (const auto& node : *outputs) {
-                    auto images = node.is_object() ? node.find("images") : node.end();
-                    if (images != node.end() && images->is_array() && !images->empty() &&
-                        (*images)[0].is_object() && !Text((*images)[0], "filename").empty()) {
-                        picture = (*images)[0];
-                        break;
-                    }
-                }
-                if (!picture.is_null()) break;
-                bool completed = status != entry->end() && status->is_object() &&
-                                 status->value("completed", false) == true;
-                if (completed) return fail("finished the workflow without a picture");
-            }
+        HistoryEntry entry = ReadHistory(call.body, id);
+        if (entry.state == HistoryEntry::Failed) return fail(entry.error);
+        if (entry.state == HistoryEntry::Done) {
+            picture = entry.picture;
+            break;
         }
         double next = clock_.Now() + settings_.pollSeconds;
         if (next > deadline)
@@ -238,9 +259,7 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
 
     // 4. The picture.
     httplib::Params params = {
-        {"filename", Text(picture, "filename")},
-        {"subfolder", Text(picture, "subfolder")},
-        {"type", Text(picture, "type").empty() ? std::string("output") : Text(picture, "type")}};
+        {"filename", picture.filename}, {"subfolder", picture.subfolder}, {"type", picture.type}};
     httplib::Request view;
     view.method = "GET";
     view.path = prefix_ + "/view?" + httplib::detail::params_to_query_str(params);

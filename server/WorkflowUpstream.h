@@ -14,6 +14,7 @@
 // and, from the pass settings (never from the client): "{{steps}}", "{{denoise}}", "{{cfg}}",
 // "{{width}}", "{{height}}".
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,16 @@ public:
     // The graph with the placeholders filled in.
     static nlohmann::json Fill(const nlohmann::json& graph, std::string_view prompt, int64_t seed,
                                const std::string& image, const PassSettings& pass);
+
+    // What one history answer says about the workflow `id`.
+    struct HistoryEntry {
+        enum State { Pending, Done, Failed } state = Pending;
+        struct Picture {
+            std::string filename, subfolder, type;
+        } picture;          // when Done
+        std::string error;  // when Failed
+    };
+    static HistoryEntry ReadHistory(std::string_view body, const std::string& id);
 
 private:
     WorkflowSettings settings_;
