@@ -310,6 +310,10 @@ BuiltGenerator BuildGeneratorPool(const ServerOptions& options, eng::Clock& cloc
             upstreams.push_back(
                 std::make_unique<ForwardGenerator>(ForwardSettings{u.url, g.timeoutSeconds}));
     }
+    std::string list;
+    for (const auto& u : g.upstreams)
+        list += (list.empty() ? "" : ", ") + u.url + (u.workflow ? " (workflow)" : "");
+    eng::Log::Info("generator pool: " + list);
     out.generator = std::make_unique<GeneratorPool>(std::move(upstreams), g.pool, clock);
     return out;
 }

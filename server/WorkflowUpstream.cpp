@@ -170,9 +170,10 @@ Generated WorkflowUpstream::Send(const Sketch& sketch, std::string_view prompt, 
 
     httplib::Client client(origin_);
     client.set_connection_timeout(std::min(settings_.timeoutSeconds, 10), 0);
-    // Every call gets what is left of the one deadline, so four calls never take four times it.
+    // Every call gets what is left of the one deadline (at least a second, so a call near its
+    // end is not cut off at once), so four calls never take four times it.
     auto budget = [&] {
-        double left = std::max(0.001, deadline - clock_.Now());
+        double left = std::max(1.0, deadline - clock_.Now());
         auto sec = static_cast<time_t>(left);
         auto usec = static_cast<time_t>((left - static_cast<double>(sec)) * 1e6);
         client.set_read_timeout(sec, usec);
