@@ -21,11 +21,11 @@ private:
 };
 
 const nlohmann::json kGraph = nlohmann::json::parse(R"({
-  "2": {"class_type": "LoadImage", "inputs": {"image": "{{image}}"}},
+  "2": {"class_type": "LoadSketch", "inputs": {"image": "{{image}}"}},
   "4": {"class_type": "TextPrompt", "inputs": {"text": "{{prompt}}"}},
   "6": {"class_type": "Sampler", "inputs": {"seed": "{{seed}}", "steps": "{{steps}}",
         "cfg": "{{cfg}}", "denoise": "{{denoise}}", "width": "{{width}}", "model": ["1", 0]}},
-  "8": {"class_type": "SaveImage", "inputs": {"images": ["6", 0], "filename_prefix": "sb"}}
+  "8": {"class_type": "WritePicture", "inputs": {"images": ["6", 0], "name_prefix": "sb"}}
 })");
 
 struct SketchFixture {
