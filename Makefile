@@ -9,7 +9,7 @@ ASAN_OPT_FLAGS ?= -O0 -g1
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 # Every target by default; e.g. `make fuzz FUZZ_TARGETS="png jpeg" FUZZ_SECONDS=10`.
-FUZZ_TARGETS ?= records player_record prefs_store settings png jpeg data_url input_script server_api server_options
+FUZZ_TARGETS ?= records player_record prefs_store settings png jpeg data_url input_script server_api server_options generator_pool
 
 .PHONY: setup configure build run test test-fast test-asan fuzz format format-check layer-check architecture bench clean
 

@@ -472,8 +472,10 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         sketch.rgb = std::move(decoded.pixels);
         auto start = std::chrono::steady_clock::now();
         Generated g = generator_.Generate(
-            {sketch, std::string_view(reinterpret_cast<const char*>(parsed.bytes.data()),
-                                      parsed.bytes.size())},
+            {sketch,
+             std::string_view(reinterpret_cast<const char*>(parsed.bytes.data()),
+                              parsed.bytes.size()),
+             type == Qor::GENERATE_TYPE_LIVE},
             prompt, req.seed);
         record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)

@@ -14,7 +14,9 @@ namespace {
 // The answer carries a few pictures at most; anything far larger is not an answer of ours.
 constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
 
-bool SplitUrl(const std::string& url, std::string& origin, std::string& prefix) {
+}  // namespace
+
+bool SplitServiceUrl(const std::string& url, std::string& origin, std::string& prefix) {
     size_t scheme = url.find("://");
     if (scheme == std::string::npos) return false;
     std::string s = url.substr(0, scheme);
@@ -26,19 +28,28 @@ bool SplitUrl(const std::string& url, std::string& origin, std::string& prefix) 
     return origin.size() > scheme + 3;
 }
 
-}  // namespace
-
 std::string ForwardGenerator::CheckUrl(const std::string& url) {
     std::string origin, prefix;
-    if (!SplitUrl(url, origin, prefix)) return "the forward URL must look like http://host:port";
+    if (!SplitServiceUrl(url, origin, prefix))
+        return "the forward URL must look like http://host:port";
     return {};
 }
 
 ForwardGenerator::ForwardGenerator(ForwardSettings settings) : settings_(std::move(settings)) {
-    SplitUrl(settings_.baseUrl, origin_, prefix_);
+    SplitServiceUrl(settings_.baseUrl, origin_, prefix_);
 }
 
 Generated ForwardGenerator::Generate(const Sketch& sketch, std::string_view prompt, int64_t seed) {
+    PassSettings pass;
+    pass.steps = settings_.steps;
+    pass.denoisingStrength = settings_.denoisingStrength;
+    pass.cfgScale = settings_.cfgScale;
+    pass.size = settings_.outputSize;
+    return Send(sketch, prompt, seed, pass);
+}
+
+Generated ForwardGenerator::Send(const Sketch& sketch, std::string_view prompt, int64_t seed,
+                                 const PassSettings& pass) {
     Generated out;
     out.unavailable = true;
     const std::string where = "the image service at " + settings_.baseUrl;
@@ -50,11 +61,11 @@ Generated ForwardGenerator::Generate(const Sketch& sketch, std::string_view prom
         {"init_images", {eng::Base64Encode(sketch.png)}},
         {"prompt", std::string(prompt)},
         {"seed", seed},
-        {"denoising_strength", settings_.denoisingStrength},
-        {"steps", settings_.steps},
-        {"cfg_scale", settings_.cfgScale},
-        {"width", settings_.outputSize},
-        {"height", settings_.outputSize},
+        {"denoising_strength", pass.denoisingStrength},
+        {"steps", pass.steps},
+        {"cfg_scale", pass.cfgScale},
+        {"width", pass.size},
+        {"height", pass.size},
         {"batch_size", 1},
         {"n_iter", 1},
     };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/Generator.h"
+#include "server/Upstream.h"
 
 namespace sbserver {
 
@@ -20,11 +21,16 @@ struct ForwardSettings {
     int outputSize = 512;
 };
 
-class ForwardGenerator final : public Generator {
+// Also one upstream of the generator pool, where each pass brings its own settings.
+class ForwardGenerator final : public Generator, public Upstream {
 public:
     explicit ForwardGenerator(ForwardSettings settings);
     std::string_view Name() const override { return "forward"; }
     Generated Generate(const Sketch& sketch, std::string_view prompt, int64_t seed) override;
+
+    const std::string& Url() const override { return settings_.baseUrl; }
+    Generated Send(const Sketch& sketch, std::string_view prompt, int64_t seed,
+                   const PassSettings& pass) override;
 
     // Empty when the base URL can be used; otherwise why not.
     static std::string CheckUrl(const std::string& url);

@@ -13,6 +13,7 @@ namespace sbserver {
 struct Sketch {
     const Image& pixels;   // decoded sketch
     std::string_view png;  // the sketch as the client sent it (PNG bytes), for forwarders
+    bool live = false;     // a live frame while drawing rather than the final picture
 };
 
 struct Generated {

@@ -83,8 +83,16 @@ const std::vector<Option>& Options() {
                  return "expects builtin or forward, not \"" + v + "\"";
              return std::string();
          }},
-        {"forward-url", "URL", "base URL of the img2img service used by --generator forward",
-         Text(&ServerOptions::forwardUrl)},
+        {"forward-url", "URL",
+         "base URL of an image service used by --generator forward; repeat for a pool",
+         [](ServerOptions& o, const std::string& v) {
+             if (v.empty()) return std::string("expects a URL");
+             o.forwardUrls.push_back(v);
+             return std::string();
+         }},
+        {"generator-settings", "FILE",
+         "JSON file of the pool's services and the live and final pass settings",
+         Text(&ServerOptions::generatorSettings)},
         {"forward-timeout", "SECONDS", "how long to wait for the img2img service (default 120)",
          Int(&ServerOptions::forwardTimeoutSeconds, 1, 3600)},
         {"forward-denoise", "X", "denoising strength sent to the img2img service (default 0.6)",
@@ -184,6 +192,14 @@ std::string ApplyFile(ServerOptions& opts, const std::string& path) {
             }
             continue;
         }
+        if (key == "forward-url" && it->is_array()) {
+            for (const auto& u : *it) {
+                if (!u.is_string() || u.get<std::string>().empty())
+                    return path + ": forward-url expects a URL or a list of URLs";
+                opts.forwardUrls.push_back(u.get<std::string>());
+            }
+            continue;
+        }
         const Option* o = Find(key);
         if (!o || key == "prompt") return path + ": unknown setting \"" + key + "\"";
         std::string text;
@@ -226,6 +242,7 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
         }
     }
     bool promptsFromCommandLine = false;
+    bool urlsFromCommandLine = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
         if (a == "--help" || a == "-h") {
@@ -268,6 +285,11 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
             out.options.prompts.clear();
             promptsFromCommandLine = true;
         }
+        // So do the services of the pool.
+        if (name == "forward-url" && !urlsFromCommandLine) {
+            out.options.forwardUrls.clear();
+            urlsFromCommandLine = true;
+        }
         std::string err = o->set(out.options, value);
         if (!err.empty()) {
             out.error = "--" + name + " " + err;
@@ -275,8 +297,9 @@ ParsedOptions ParseServerOptions(int argc, const char* const* argv) {
         }
     }
     const auto& o = out.options;
-    if (o.generator == GeneratorKind::Forward && o.forwardUrl.empty() && !o.help)
-        out.error = "--generator forward needs --forward-url";
+    if (o.generator == GeneratorKind::Forward && o.forwardUrls.empty() &&
+        o.generatorSettings.empty() && !o.help)
+        out.error = "--generator forward needs --forward-url (or --generator-settings)";
     else if (!o.publicUrl.empty() && o.publicUrl.rfind("http://", 0) != 0 &&
              o.publicUrl.rfind("https://", 0) != 0)
         out.error = "--public-url must start with http:// or https://";

@@ -34,7 +34,8 @@ struct ServerOptions {
 
     // Generation
     GeneratorKind generator = GeneratorKind::Builtin;
-    std::string forwardUrl;  // base URL of the img2img service
+    std::vector<std::string> forwardUrls;  // base URLs of the image services (the pool)
+    std::string generatorSettings;         // the generator settings file; empty: none
     int forwardTimeoutSeconds = 120;
     float forwardDenoise = 0.6f;
     int forwardSteps = 20;

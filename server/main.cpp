@@ -5,12 +5,13 @@
 #include <memory>
 #include <thread>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "server/Api.h"
 #include "server/Catalogue.h"
 #include "server/EventsEndpoint.h"
 #include "server/EventsStore.h"
-#include "server/ForwardGenerator.h"
+#include "server/GeneratorPool.h"
 #include "server/HttpServer.h"
 #include "server/PgStore.h"
 #include "server/ServerOptions.h"
@@ -86,13 +87,12 @@ int main(int argc, char** argv) {
         return Fail(e.what());
     }
 
+    eng::RealClock clock;
     std::unique_ptr<sbserver::Generator> generator;
     if (options.generator == sbserver::GeneratorKind::Forward) {
-        if (auto err = sbserver::ForwardGenerator::CheckUrl(options.forwardUrl); !err.empty())
-            return Fail(err);
-        generator = std::make_unique<sbserver::ForwardGenerator>(sbserver::ForwardSettings{
-            options.forwardUrl, options.forwardTimeoutSeconds, options.forwardDenoise,
-            options.forwardSteps, options.forwardCfgScale, options.outputSize});
+        auto built = sbserver::BuildGeneratorPool(options, clock);
+        if (!built.error.empty()) return Fail(built.error);
+        generator = std::move(built.generator);
     } else {
         generator = std::make_unique<sbserver::SketchRenderer>(options.outputSize);
     }

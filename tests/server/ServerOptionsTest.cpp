@@ -92,7 +92,7 @@ TEST(ServerOptions, EveryValueCanBeSetOnTheCommandLine) {
     EXPECT_EQ(o.port, 0);
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.generator, GeneratorKind::Forward);
-    EXPECT_EQ(o.forwardUrl, "http://gpu:7860");
+    EXPECT_EQ(o.forwardUrls, std::vector<std::string>{"http://gpu:7860"});
     EXPECT_EQ(o.workers, 3);
     EXPECT_EQ(o.queue, 5);
     EXPECT_EQ(o.publicUrl, "https://x.example");
