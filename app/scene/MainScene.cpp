@@ -23,6 +23,7 @@
 #include "app/play/ScreenPreview.h"
 #include "app/play/ScreenReDraw.h"
 #include "app/play/ScreenResult.h"
+#include "app/services/ABTest/ABTestController.h"
 #include "app/services/ServicesConfig.h"
 #include "app/services/ServicesController.h"
 #include "app/services/SetUpSdkService.h"
@@ -133,6 +134,8 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     modules.preferences = &out.services->Prefs();
     out.data = &AddController<DataController>(busObject, "DataController");
     out.data->m_GameConfig = LoadGameAsset();
+    // Before GameController: its start call shows the home screen of the applied UX version.
+    out.abTest = &AddController<ABTestController>(busObject, "ABTestController");
     out.gameController = &AddController<GameController>(busObject, "GameController");
     out.uiController = &AddController<UIController>(busObject, "UIController");
     out.tutorial = &AddController<TutorialController>(busObject, "TutorialController");

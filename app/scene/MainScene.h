@@ -5,7 +5,8 @@
 //   StaticObjects                     the persistent container
 //     StaticControllers               its staticControllersParent
 //   EventController                   the bus; its children are the controllers, in this order:
-//     ServicesController, DataController, GameController, UIController, TutorialController
+//     ServicesController, DataController, ABTestController, GameController, UIController,
+//     TutorialController
 //   GamePlayGroup, Play (recap timeline, cross-fade), Network (NetworkGroup), LaunchLevel
 //   UICanvas                          the 1080 x 1920 canvas with its event system
 //     UIGroup                         every screen and popup: home (both versions), in-game,
@@ -28,6 +29,7 @@ class Scene;
 
 namespace Qor {
 
+class ABTestController;
 class ConfettiGroup;
 class DataController;
 class EventController;
@@ -73,6 +75,7 @@ struct MainScene {
     EventController* bus = nullptr;
     ServicesController* services = nullptr;
     DataController* data = nullptr;
+    ABTestController* abTest = nullptr;
     GameController* gameController = nullptr;
     UIController* uiController = nullptr;
     TutorialController* tutorial = nullptr;

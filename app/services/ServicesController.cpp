@@ -5,6 +5,8 @@
 #include "app/core/RunMode.h"
 #include "app/core/json/JsonService.h"
 #include "app/core/settings/DataDirectory.h"
+#include "app/services/ABTest/ABTestSetUp.h"             // AB module
+#include "app/services/ABTest/IAnalyticABTestService.h"  // AB module
 #include "app/services/ServiceData.h"
 #include "app/services/SetUpSdkService.h"
 #include "app/services/TrackingEvent/AnalyticEvent.h"
@@ -100,9 +102,14 @@ void ServicesController::InitServices() {
                 services->RaiseInitEvent(EventList::Service::ANALYTICS_LOADED);
         });
     }
-    // The AB module, the analytics sinks, the consent gate and the AB assignment follow here,
-    // in that order, when their services land.
+    // AB module: made over the plain store and the shipped tests.
+    m_ABTest = MakeABTestModule(*m_DataNormal, config);
+    // The analytics sinks and the consent gate follow here, in that order, when their
+    // services land.
     m_DataRemote = m_DataNormal.get();
+    // AB assignment: the platform version first, then every shipped test in asset order.
+    if (config) SetActiveAbByVersion(*config, *m_ABTest);
+    for (auto& test : m_ABTest->Configs()) SetUpAbTest(*this, &test, m_IsNewInstall);
 }
 
 IJsonService& ServicesController::Json() {
