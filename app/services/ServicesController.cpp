@@ -9,6 +9,8 @@
 #include "app/services/ABTest/IAnalyticABTestService.h"  // AB module
 #include "app/services/ServiceData.h"
 #include "app/services/SetUpSdkService.h"
+#include "app/services/Time/TimeServerModule.h"  // time and location modules
+#include "app/services/Time/UserLocationIP.h"    // time and location modules
 #include "app/services/TrackingEvent/AnalyticEvent.h"
 #include "app/state/data/PlainDataModule.h"
 #include "app/state/data/SecureDataModule.h"
@@ -40,6 +42,11 @@ void ServicesController::BehaviourAwake() {
     // with their services; they plug in here, around the binding and the service start.
     InitBindingInjection();
     InitServices();
+    // Time-server refresh: the stored address and check type, every 60 seconds.
+    m_TimeServer->SetServerURL(
+        m_DataSecure->GetString(SERVER_URL_KEY, TimeServerModule::REQUEST_URL()));
+    m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
+    m_TimeServer->RequestTimeAuto(TIME_SERVER_PERIOD_SECONDS, OnTimeServerRefreshed);
     isInitAwake = true;
 }
 
@@ -60,6 +67,17 @@ void ServicesController::BehaviourQuitApp() {
     SaveData();
 }
 
+// Time-server refresh: on success the day counters move (with the retention module) and
+// "Service.UPDATE_TIME_SERVER" is raised.
+void ServicesController::OnTimeServerRefreshed(bool ok) {
+    if (!ok) return;
+    EventController::RaiseEvent(EventList::Service::UPDATE_TIME_SERVER);
+}
+
+void ServicesController::RequestTimeServer() {
+    if (auto* time = TimeServer()) time->RequestTimeNow(OnTimeServerRefreshed);
+}
+
 void ServicesController::Init() {
     InitBindingInjection();
 }
@@ -78,8 +96,10 @@ void ServicesController::InitBindingInjection() {
     m_DataSecure = std::make_shared<SecureDataModule>(m_Json, m_Prefs,
                                                       SecureValueStore::Secrets::From(deployment));
 
-    // Location and time-server modules, and the analytics counters over the plain store, are
-    // created here when their services land.
+    // Location and time-server modules, hosted by this controller.
+    m_Location = std::make_shared<UserLocationIP>();
+    m_TimeServer = std::make_shared<TimeServerModule>(*this);
+    // The analytics counters over the plain store are created here when their services land.
 
     m_ServiceData = std::make_shared<Qor::ServiceData>(
         m_DataSecure->GetObject<Qor::ServiceData>(SERVICE_DATA_KEY, Qor::ServiceData()));

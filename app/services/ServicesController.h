@@ -58,6 +58,9 @@ class ServicesController : public _BaseBehaviour,
 public:
     static constexpr const char* SERVICE_DATA_KEY = "ServiceData";
     static constexpr const char* SERVICE_FIRST_TIME_KEY = "ServiceFirstTime";
+    // Time server: the secure-store key of its address and the refresh period.
+    static constexpr const char* SERVER_URL_KEY = "ServerUrl";
+    static constexpr float TIME_SERVER_PERIOD_SECONDS = 60;
 
     // Set in the scene.
     ServicesConfig* config = nullptr;
@@ -124,7 +127,11 @@ public:
     // platform has no such service), then "Service.LOAD_ID_DONE" is raised (no sender).
     void RequestAppInstanceID(std::function<void(std::string)> callback);
 
+    // One time-server refresh, with the automatic refresh's success action.
+    void RequestTimeServer();
+
 private:
+    static void OnTimeServerRefreshed(bool ok);
     void InitBindingInjection();
     void InitServices();
 

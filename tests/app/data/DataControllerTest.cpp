@@ -259,8 +259,10 @@ TEST_F(DataControllerTest, InitEventsWaitForTheStartCallThenGoOutAtOnce) {
     services->RaiseInitEvent("Service.SECOND");
     auto delivered = [&] {
         std::vector<std::string> out;
+        // The hub's own timers (server time, one-second ticks) raise their events meanwhile.
         for (auto& e : probe->events)
-            if (e.rfind("Service.", 0) == 0) out.push_back(e);
+            if (e == "Service.FIRST" || e == "Service.SECOND" || e == "Service.THIRD")
+                out.push_back(e);
         return out;
     };
     EXPECT_TRUE(delivered().empty());

@@ -10,6 +10,7 @@
 #include "app/services/ABTest/AnalyticABTestModule.h"
 #include "app/services/ServiceData.h"
 #include "app/services/ServicesController.h"
+#include "app/services/Time/TimeServerModule.h"
 #include "app/state/data/PlainDataModule.h"
 #include "engine/platform/prefs/FilePreferenceStore.h"
 #include "tests/app/flow/FlowTestSupport.h"
@@ -370,6 +371,24 @@ TEST_F(ABReportTest, ShippedTestsAreSoundInDateOrderAndTurnTheRecapOn) {
     EXPECT_TRUE(game().isHaveLiveRecap);
     EXPECT_EQ(game().uxVersion, 2) << "the shipped history keeps the current home screen";
     EXPECT_EQ(Qor::Pool::Get<Qor::ServiceData>()->abVersionName.value_or("").rfind("AB_", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class TimeServerHubTest : public flowtest::FlowTest {};
+
+TEST_F(TimeServerHubTest, TheStoredAddressIsAskedAndTheNewRecordAsksNothing) {
+    scene.services->DataSecure().SetString(Qor::ServicesController::SERVER_URL_KEY,
+                                           "http://127.0.0.1:9/elsewhere");
+    Launch();
+    auto* time = dynamic_cast<Qor::TimeServerModule*>(scene.services->TimeServer());
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->serverURL(), "http://127.0.0.1:9/elsewhere");
+    Frames(3);
+    EXPECT_FALSE(time->IsRequesting()) << "a new services record checks offline";
+    EXPECT_TRUE(analytics.Logged("Set server url: http://127.0.0.1:9/elsewhere"));
 }
 
 }  // namespace
