@@ -9,6 +9,7 @@
 #include "app/core/Pool.h"
 #include "app/core/StaticObjectsContainer.h"
 #include "app/core/config/GameConfig.h"
+#include "app/core/settings/DeploymentSettings.h"
 #include "app/drawing/DrawingLayout.h"
 #include "app/flow/GameController.h"
 #include "app/flow/UIController.h"
@@ -24,6 +25,7 @@
 #include "app/play/ScreenReDraw.h"
 #include "app/play/ScreenResult.h"
 #include "app/services/ABTest/ABTestController.h"
+#include "app/services/Consent/ConsentController.h"
 #include "app/services/ServicesConfig.h"
 #include "app/services/ServicesController.h"
 #include "app/services/SetUpSdkService.h"
@@ -185,6 +187,9 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
         out.network = &BuildNetworkObjects(scene.CreateObject("Network"), canvas.gameObject());
         out.network->setNewLevel = out.launch->TutorialHook();
     }
+    // The pre-start consent step holds the start until the user accepts.
+    if (options.consentStep.value_or(DeploymentSettings::Current().consentRequired))
+        out.consent = &BuildConsentScreen(scene);
     out.toasts = &UIFactory::BuildToastGroup(canvas.gameObject());
     out.confetti = &UIFactory::BuildConfettiGroup(canvas.gameObject());
     return out;

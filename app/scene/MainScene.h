@@ -20,6 +20,7 @@
 //   app.scene().Load([&](eng::Scene& s) { Qor::BuildMainScene(s, options); });
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/scene/LaunchLevel.h"
 
@@ -31,6 +32,7 @@ namespace Qor {
 
 class ABTestController;
 class ConfettiGroup;
+class ConsentController;
 class DataController;
 class EventController;
 class GameController;
@@ -66,6 +68,8 @@ struct MainSceneOptions {
     bool withNetwork = true;
     // The services configuration; null: read from the assets folder.
     std::shared_ptr<ServicesConfig> servicesConfig;
+    // The pre-start consent screen; none: as the deployment settings require.
+    std::optional<bool> consentStep;
 };
 
 // The default options of the program: the desktop start-up, network on.
@@ -95,6 +99,7 @@ struct MainScene {
     ScreenLoading* loading = nullptr;
     ToastGroup* toasts = nullptr;
     ConfettiGroup* confetti = nullptr;
+    ConsentController* consent = nullptr;  // null without the consent step
 };
 
 // Builds the scene into `scene` (call it inside Scene::Load). The configuration assets are read

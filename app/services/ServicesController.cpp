@@ -7,6 +7,9 @@
 #include "app/core/settings/DataDirectory.h"
 #include "app/services/ABTest/ABTestSetUp.h"             // AB module
 #include "app/services/ABTest/IAnalyticABTestService.h"  // AB module
+#include "app/services/Consent/ConsentFacility.h"        // consent gate
+#include "app/services/Consent/ConsentGate.h"            // consent gate
+#include "app/services/Consent/ConsentReport.h"          // consent gate
 #include "app/services/ServiceData.h"
 #include "app/services/SetUpSdkService.h"
 #include "app/services/Time/TimeServerModule.h"  // time and location modules
@@ -78,6 +81,33 @@ void ServicesController::RequestTimeServer() {
     if (auto* time = TimeServer()) time->RequestTimeNow(OnTimeServerRefreshed);
 }
 
+// ---- consent gate ----
+
+void ServicesController::RequestCMP() {
+    if (RunMode::IsEditor() || m_ConsentGate) return;
+    InitBindingInjection();
+    const DeploymentSettings& deployment = settings ? *settings : DeploymentSettings::Current();
+    m_ConsentFacility =
+        std::make_unique<DesktopConsentFacility>(*m_DataNormal, deployment.consentRequired);
+    eng::WeakRef<ServicesController> self(this);
+    m_ConsentGate = std::make_unique<ConsentGate>(*this, *m_DataNormal, *m_ConsentFacility, [self] {
+        if (auto* s = self.Get()) s->RequestATT();
+    });
+    m_ConsentGate->Start();
+}
+
+void ServicesController::RequestATT() {
+    // The tracking services (attribution, social app events, the device identifier) start here
+    // with the analytics sinks; until they land this marks the moment.
+    if (m_IsTrackingStarted) return;
+    m_IsTrackingStarted = true;
+    eng::Log::Info("consent gate open: the tracking services start");
+}
+
+void ServicesController::SendATTAnalytic(const std::string& eventName) {
+    SendConsentReport(eventName, config);
+}
+
 void ServicesController::Init() {
     InitBindingInjection();
 }
@@ -124,9 +154,9 @@ void ServicesController::InitServices() {
     }
     // AB module: made over the plain store and the shipped tests.
     m_ABTest = MakeABTestModule(*m_DataNormal, config);
-    // The analytics sinks and the consent gate follow here, in that order, when their
-    // services land.
+    // The analytics sinks are built here when their services land.
     m_DataRemote = m_DataNormal.get();
+    RequestCMP();  // consent gate
     // AB assignment: the platform version first, then every shipped test in asset order.
     if (config) SetActiveAbByVersion(*config, *m_ABTest);
     for (auto& test : m_ABTest->Configs()) SetUpAbTest(*this, &test, m_IsNewInstall);

@@ -42,6 +42,8 @@ class ITimeServer;
 class IUserLocation;
 class IAnalyticABTestService;
 class ISetUpSdkService;
+class IConsentFacility;  // consent gate
+class ConsentGate;       // consent gate
 namespace TrackingEvent {
 class AnalyticEvent;
 }
@@ -130,6 +132,16 @@ public:
     // One time-server refresh, with the automatic refresh's success action.
     void RequestTimeServer();
 
+    // ---- consent ----
+    // Starts the consent gate (skipped in development runs: tracking never starts there).
+    void RequestCMP();
+    // The gate opened: the tracking services start (attribution, social events, identifier).
+    void RequestATT();
+    bool IsTrackingStarted() const { return m_IsTrackingStarted; }
+    const ConsentGate* Gate() const { return m_ConsentGate.get(); }
+    // The tracking-consent report form.
+    void SendATTAnalytic(const std::string& eventName);
+
 private:
     static void OnTimeServerRefreshed(bool ok);
     void InitBindingInjection();
@@ -152,6 +164,10 @@ private:
     std::shared_ptr<ITimeServer> m_TimeServer;
     std::shared_ptr<IUserLocation> m_Location;
     std::shared_ptr<IAnalyticABTestService> m_ABTest;
+    // Consent gate.
+    std::unique_ptr<IConsentFacility> m_ConsentFacility;
+    std::unique_ptr<ConsentGate> m_ConsentGate;
+    bool m_IsTrackingStarted = false;
 };
 
 }  // namespace Qor
