@@ -12,9 +12,12 @@
 #include "app/services/Consent/ConsentReport.h"          // consent gate
 #include "app/services/ServiceData.h"
 #include "app/services/SetUpSdkService.h"
-#include "app/services/Time/TimeServerModule.h"  // time and location modules
-#include "app/services/Time/UserLocationIP.h"    // time and location modules
+#include "app/services/SupportMail/SaveLog.h"      // support mail
+#include "app/services/SupportMail/SupportMail.h"  // support mail
+#include "app/services/Time/TimeServerModule.h"    // time and location modules
+#include "app/services/Time/UserLocationIP.h"      // time and location modules
 #include "app/services/TrackingEvent/AnalyticEvent.h"
+#include "app/state/Utilities.h"  // support mail: its message
 #include "app/state/data/PlainDataModule.h"
 #include "app/state/data/SecureDataModule.h"
 #include "engine/core/Log.h"
@@ -41,6 +44,7 @@ void ServicesController::OnEventRaise(const std::string& gameEvent, EventParam p
 
 void ServicesController::BehaviourAwake() {
     if (isInitAwake) return;
+    SaveLog::Capture();  // the captured log of the support mail
     // Log capture for the support mail and the time-server refresh and one-second ticker come
     // with their services; they plug in here, around the binding and the service start.
     InitBindingInjection();
@@ -106,6 +110,27 @@ void ServicesController::RequestATT() {
 
 void ServicesController::SendATTAnalytic(const std::string& eventName) {
     SendConsentReport(eventName, config);
+}
+
+// ---- support mail ----
+
+void ServicesController::SaveLogToFile() {
+    InitBindingInjection();
+    const std::filesystem::path dir =
+        dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
+    // The tracking identifier joins once the hub knows it.
+    SupportMailOfThisRun(dir, settings ? *settings : DeploymentSettings::Current(), config, {})
+        .SaveLogToFile();
+}
+
+void ServicesController::SendEmail() {
+    InitBindingInjection();
+    const std::filesystem::path dir =
+        dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
+    auto outcome =
+        SupportMailOfThisRun(dir, settings ? *settings : DeploymentSettings::Current(), config, {})
+            .Send();
+    if (!outcome.message.empty()) Utilities::Notify(outcome.message);
 }
 
 void ServicesController::Init() {

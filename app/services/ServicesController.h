@@ -142,6 +142,12 @@ public:
     // The tracking-consent report form.
     void SendATTAnalytic(const std::string& eventName);
 
+    // ---- support mail ----
+    // Writes "log.txt" in the data directory, then opens the mail composer with it attached;
+    // without a composer the user is told where to write.
+    void SendEmail();
+    void SaveLogToFile();
+
 private:
     static void OnTimeServerRefreshed(bool ok);
     void InitBindingInjection();

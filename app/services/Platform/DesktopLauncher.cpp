@@ -61,6 +61,15 @@ std::string DesktopLauncher::Find(const std::string& program) {
     return {};
 }
 
+void DesktopLauncher::WaitForChildren() {
+    for (pid_t pid : Children()) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    Children().clear();
+}
+
 DesktopLauncher::Result DesktopLauncher::Start(const std::string& program,
                                                const std::vector<std::string>& args) {
     std::erase_if(Children(), [](pid_t pid) {

@@ -21,6 +21,8 @@ public:
     static Result Start(const std::string& program, const std::vector<std::string>& args);
     // The program's full path, or empty.
     static std::string Find(const std::string& program);
+    // Blocks until every program started so far has exited (tests; shutdown).
+    static void WaitForChildren();
     // Replaces the program names, for tests: "xdg-open" -> a recording script.
     static void SetOverride(const std::string& program, const std::string& path);
 };
