@@ -26,6 +26,8 @@
 #include "app/play/ScreenResult.h"
 #include "app/services/ABTest/ABTestController.h"
 #include "app/services/Consent/ConsentController.h"
+#include "app/services/Notification/NotificationBehaviour.h"
+#include "app/services/Notification/NotificationController.h"
 #include "app/services/ServicesConfig.h"
 #include "app/services/ServicesController.h"
 #include "app/services/SetUpSdkService.h"
@@ -121,6 +123,11 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     auto& modules =
         scene.CreateObject("ModuleController").AddComponent<_QorModules::ModuleController>();
 
+    // Reminders: scheduled by a behaviour on the module host.
+    auto& reminders = modules.gameObject().AddComponent<NotificationBehaviour>();
+    reminders.dataDirectory = options.dataDirectory;
+    modules.notificationBehaviour = &reminders;
+
     auto& statics = scene.CreateObject("StaticObjects");
     auto& container = statics.AddComponent<StaticObjectsContainer>();
     container.staticControllersParent = &statics.AddChild("StaticControllers");
@@ -141,6 +148,7 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     out.gameController = &AddController<GameController>(busObject, "GameController");
     out.uiController = &AddController<UIController>(busObject, "UIController");
     out.tutorial = &AddController<TutorialController>(busObject, "TutorialController");
+    out.notifications = &AddController<NotificationController>(busObject, "NotificationController");
 
     out.gamePlay = &scene.CreateObject("GamePlayGroup").AddComponent<GamePlayGroup>();
     BuildPlayObjects(scene.CreateObject("Play"));

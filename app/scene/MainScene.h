@@ -6,7 +6,7 @@
 //     StaticControllers               its staticControllersParent
 //   EventController                   the bus; its children are the controllers, in this order:
 //     ServicesController, DataController, ABTestController, GameController, UIController,
-//     TutorialController
+//     TutorialController, NotificationController
 //   GamePlayGroup, Play (recap timeline, cross-fade), Network (NetworkGroup), LaunchLevel
 //   UICanvas                          the 1080 x 1920 canvas with its event system
 //     UIGroup                         every screen and popup: home (both versions), in-game,
@@ -33,6 +33,7 @@ namespace Qor {
 class ABTestController;
 class ConfettiGroup;
 class ConsentController;
+class NotificationController;
 class DataController;
 class EventController;
 class GameController;
@@ -100,6 +101,7 @@ struct MainScene {
     ToastGroup* toasts = nullptr;
     ConfettiGroup* confetti = nullptr;
     ConsentController* consent = nullptr;  // null without the consent step
+    NotificationController* notifications = nullptr;
 };
 
 // Builds the scene into `scene` (call it inside Scene::Load). The configuration assets are read
