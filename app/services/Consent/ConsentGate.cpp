@@ -18,7 +18,11 @@ ConsentGate::~ConsentGate() {
 
 void ConsentGate::Start() {
     const std::string testId = m_Plain.GetString(CMP_DEVICE_HASHED_ID, "");
-    eng::Log::Warning("CMP Test Id:" + testId);
+    // A warning only when a test device is set: an ordinary start has nothing to warn about.
+    if (IsBlank(testId))
+        eng::Log::Info("CMP Test Id:" + testId);
+    else
+        eng::Log::Warning("CMP Test Id:" + testId);
     ConsentRequest request;
     request.tagForUnderAgeOfConsent = false;
     if (!IsBlank(testId)) {
