@@ -45,8 +45,7 @@ void ServicesController::OnEventRaise(const std::string& gameEvent, EventParam p
 void ServicesController::BehaviourAwake() {
     if (isInitAwake) return;
     SaveLog::Capture();  // the captured log of the support mail
-    // Log capture for the support mail and the time-server refresh and one-second ticker come
-    // with their services; they plug in here, around the binding and the service start.
+    // The main-thread dispatcher and the one-second ticker plug in here with their services.
     InitBindingInjection();
     InitServices();
     // Time-server refresh: the stored address and check type, every 60 seconds.
