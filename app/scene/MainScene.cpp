@@ -10,6 +10,7 @@
 #include "app/core/Pool.h"
 #include "app/core/StaticObjectsContainer.h"
 #include "app/core/config/GameConfig.h"
+#include "app/core/settings/DeploymentSettings.h"
 #include "app/drawing/DrawingLayout.h"
 #include "app/flow/GameController.h"
 #include "app/flow/UIController.h"
@@ -24,6 +25,10 @@
 #include "app/play/ScreenPreview.h"
 #include "app/play/ScreenReDraw.h"
 #include "app/play/ScreenResult.h"
+#include "app/services/ABTest/ABTestController.h"
+#include "app/services/Consent/ConsentController.h"
+#include "app/services/Notification/NotificationBehaviour.h"
+#include "app/services/Notification/NotificationController.h"
 #include "app/services/ServicesConfig.h"
 #include "app/services/ServicesController.h"
 #include "app/services/SetUpSdkService.h"
@@ -125,6 +130,11 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     auto& modules =
         scene.CreateObject("ModuleController").AddComponent<_QorModules::ModuleController>();
 
+    // Reminders: scheduled by a behaviour on the module host.
+    auto& reminders = modules.gameObject().AddComponent<NotificationBehaviour>();
+    reminders.dataDirectory = options.dataDirectory;
+    modules.notificationBehaviour = &reminders;
+
     auto& statics = scene.CreateObject("StaticObjects");
     auto& container = statics.AddComponent<StaticObjectsContainer>();
     container.staticControllersParent = &statics.AddChild("StaticControllers");
@@ -141,9 +151,12 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
     modules.preferences = &out.services->Prefs();
     out.data = &AddController<DataController>(busObject, "DataController");
     out.data->m_GameConfig = LoadGameAsset();
+    // Before GameController: its start call shows the home screen of the applied UX version.
+    out.abTest = &AddController<ABTestController>(busObject, "ABTestController");
     out.gameController = &AddController<GameController>(busObject, "GameController");
     out.uiController = &AddController<UIController>(busObject, "UIController");
     out.tutorial = &AddController<TutorialController>(busObject, "TutorialController");
+    out.notifications = &AddController<NotificationController>(busObject, "NotificationController");
 
     out.gamePlay = &scene.CreateObject("GamePlayGroup").AddComponent<GamePlayGroup>();
     BuildPlayObjects(scene.CreateObject("Play"));
@@ -190,6 +203,9 @@ MainScene BuildMainScene(eng::Scene& scene, const MainSceneOptions& options) {
         out.network = &BuildNetworkObjects(scene.CreateObject("Network"), canvas.gameObject());
         out.network->setNewLevel = out.launch->TutorialHook();
     }
+    // The pre-start consent step holds the start until the user accepts.
+    if (options.consentStep.value_or(DeploymentSettings::Current().consentRequired))
+        out.consent = &BuildConsentScreen(scene);
     out.toasts = &UIFactory::BuildToastGroup(canvas.gameObject());
     out.confetti = &UIFactory::BuildConfettiGroup(canvas.gameObject());
     return out;

@@ -5,7 +5,8 @@
 //   StaticObjects                     the persistent container
 //     StaticControllers               its staticControllersParent
 //   EventController                   the bus; its children are the controllers, in this order:
-//     ServicesController, DataController, GameController, UIController, TutorialController
+//     ServicesController, DataController, ABTestController, GameController, UIController,
+//     TutorialController, NotificationController
 //   GamePlayGroup, Play (recap timeline, cross-fade), Network (NetworkGroup), LaunchLevel
 //   UICanvas                          the 1080 x 1920 canvas with its event system
 //     UIGroup                         every screen and popup: home (both versions), in-game,
@@ -19,6 +20,7 @@
 //   app.scene().Load([&](eng::Scene& s) { Qor::BuildMainScene(s, options); });
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/scene/LaunchLevel.h"
 
@@ -28,7 +30,10 @@ class Scene;
 
 namespace Qor {
 
+class ABTestController;
 class ConfettiGroup;
+class ConsentController;
+class NotificationController;
 class DataController;
 class EventController;
 class GameController;
@@ -67,6 +72,8 @@ struct MainSceneOptions {
     bool withNetwork = true;
     // The services configuration; null: read from the assets folder.
     std::shared_ptr<ServicesConfig> servicesConfig;
+    // The pre-start consent screen; none: as the deployment settings require.
+    std::optional<bool> consentStep;
 };
 
 // The default options of the program: the desktop start-up, network on.
@@ -76,6 +83,7 @@ struct MainScene {
     EventController* bus = nullptr;
     ServicesController* services = nullptr;
     DataController* data = nullptr;
+    ABTestController* abTest = nullptr;
     GameController* gameController = nullptr;
     UIController* uiController = nullptr;
     TutorialController* tutorial = nullptr;
@@ -95,6 +103,8 @@ struct MainScene {
     ScreenLoading* loading = nullptr;
     ToastGroup* toasts = nullptr;
     ConfettiGroup* confetti = nullptr;
+    ConsentController* consent = nullptr;  // null without the consent step
+    NotificationController* notifications = nullptr;
 };
 
 // Builds the scene into `scene` (call it inside Scene::Load). The configuration assets are read

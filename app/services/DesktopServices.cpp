@@ -281,7 +281,6 @@ OutsideServices DesktopOutsideServices(const fs::path& dataDir, const std::strin
         std::make_shared<DesktopAttributionService>(dir / "attribution-events.jsonl", dispatcher);
     out.advertisingId = std::make_shared<NoAdvertisingId>();
     out.urlOpener = std::make_shared<DesktopUrlOpener>();
-    out.consent = std::make_shared<OpenAtOnceConsentGate>();
     return out;
 }
 

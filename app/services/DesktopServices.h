@@ -7,7 +7,7 @@
 // - the social app-events and attribution services: JSON lines appended to
 //   <data>/analytics/social-app-events.jsonl and attribution-events.jsonl, ready asynchronously;
 // - no advertising identifier (asking throws), the system browser through the desktop opener,
-//   and the consent gate that opens at once.
+//   (consent is the consent gate's: app/services/Consent).
 // No identifier, key or token is written to a log line or an event file. Main thread.
 #include <chrono>
 #include <filesystem>

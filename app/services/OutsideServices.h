@@ -87,21 +87,6 @@ public:
     virtual bool Open(const std::string& url) = 0;
 };
 
-// The consent gate: `opened` runs once consent is settled (obtained, or no form will be shown).
-// The consent facility replaces the gate that opens at once.
-class IConsentGate {
-public:
-    virtual ~IConsentGate() = default;
-    virtual void Request(std::function<void(bool obtained)> opened) = 0;
-};
-
-class OpenAtOnceConsentGate final : public IConsentGate {
-public:
-    void Request(std::function<void(bool obtained)> opened) override {
-        if (opened) opened(false);
-    }
-};
-
 // Something the hub ticks every frame (uploads, retries).
 class IFrameTicked {
 public:
@@ -116,7 +101,6 @@ struct OutsideServices {
     std::shared_ptr<IAttributionService> attribution;
     std::shared_ptr<IAdvertisingIdSource> advertisingId;
     std::shared_ptr<IUrlOpener> urlOpener;
-    std::shared_ptr<IConsentGate> consent;
 };
 
 }  // namespace Qor

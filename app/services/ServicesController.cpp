@@ -10,16 +10,24 @@
 #include "app/core/RunMode.h"
 #include "app/core/json/JsonService.h"
 #include "app/core/settings/DataDirectory.h"
+#include "app/services/ABTest/ABTestSetUp.h"             // AB module
+#include "app/services/ABTest/IAnalyticABTestService.h"  // AB module
+#include "app/services/Consent/ConsentFacility.h"        // consent gate
+#include "app/services/Consent/ConsentGate.h"            // consent gate
+#include "app/services/Consent/ConsentReport.h"          // consent gate
 #include "app/services/DesktopServices.h"
-#include "app/services/ITimeServer.h"
-#include "app/services/SaveLog.h"
 #include "app/services/ServiceData.h"
 #include "app/services/ServicesConfig.h"
 #include "app/services/SetUpModules.h"
 #include "app/services/SetUpSdkService.h"
+#include "app/services/SupportMail/SaveLog.h"      // support mail
+#include "app/services/SupportMail/SupportMail.h"  // support mail
+#include "app/services/Time/TimeServerModule.h"    // time and location modules
+#include "app/services/Time/UserLocationIP.h"      // time and location modules
 #include "app/services/TrackingEvent/AnalyticEvent.h"
 #include "app/services/TrackingEvent/AttributionEventConfig.h"
 #include "app/state/LocalTicks.h"
+#include "app/state/Utilities.h"  // support mail: its message
 #include "app/state/data/PlainDataModule.h"
 #include "app/state/data/SecureDataModule.h"
 #include "engine/async/Waits.h"
@@ -36,22 +44,9 @@ constexpr const char* kAttributionSandboxKey = "AttributionSandbox";
 // The plain preference that picks the backend (as the backend client reads it).
 constexpr const char* kServerTypeKey = "SERVER_TYPE";
 
-bool IsBlank(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-}
-
 std::string Lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string LocalTimeText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%m/%d/%Y %H:%M:%S", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -93,29 +88,20 @@ void ServicesController::OnEventRaise(const std::string& gameEvent, EventParam p
 
 void ServicesController::BehaviourAwake() {
     if (isInitAwake) return;
-    m_LogReceiver = eng::Log::AddReceiver([](eng::LogLevel level, std::string_view line) {
-        const int type = level == eng::LogLevel::Error     ? 0
-                         : level == eng::LogLevel::Warning ? 2
-                                                           : 3;
-        SaveLog::AddLog({std::string(line), "", type, LocalTimeText()});
-    });
+    SaveLog::Capture();  // the captured log of the support mail
     // m_Dispatcher takes the outside services' answers; BehaviourUpdate pumps it.
     InitBindingInjection();
     InitServices();
 
+    // Time-server refresh: the stored address and check type, then one refresh on the next
+    // frame and one per period of real time; each success moves the day counters.
     const std::string timeUrl = m_DataSecure->GetString(
         kServerUrlKey, (settings ? *settings : DeploymentSettings::Current()).timeServerUrl);
-    if (m_TimeServer) {
-        m_TimeServer->SetServerUrl(timeUrl);
-        m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
-    }
-    // The first refresh on the next frame, then one per period of real time.
-    eng::StartRoutine(*this, [this]() -> eng::Task<void> {
-        co_await eng::NextFrame();
-        for (;;) {
-            RequestTimeServer();
-            co_await eng::WaitSecondsRealtime(timeRefreshSeconds);
-        }
+    m_TimeServer->SetServerURL(timeUrl);
+    m_TimeServer->SetCheckType(m_ServiceData->timeCheckType);
+    eng::WeakRef<ServicesController> self(this);
+    m_TimeServer->RequestTimeAuto(static_cast<float>(timeRefreshSeconds), [self](bool ok) {
+        if (auto* s = self.Get()) s->OnTimeRefreshed(ok);
     });
     eng::StartRoutine(*this, [this]() -> eng::Task<void> {
         for (;;) {
@@ -177,6 +163,54 @@ void ServicesController::BehaviourQuitApp() {
     SaveData();
 }
 
+// ---- consent gate ----
+
+void ServicesController::RequestCMP() {
+    if (RunMode::IsEditor() || m_ConsentGate) return;
+    InitBindingInjection();
+    const DeploymentSettings& deployment = settings ? *settings : DeploymentSettings::Current();
+    m_ConsentFacility =
+        std::make_unique<DesktopConsentFacility>(*m_DataNormal, deployment.consentRequired);
+    eng::WeakRef<ServicesController> self(this);
+    m_ConsentGate = std::make_unique<ConsentGate>(*this, *m_DataNormal, *m_ConsentFacility, [self] {
+        if (auto* s = self.Get()) s->RequestATT();
+    });
+    m_ConsentGate->Start();
+}
+
+void ServicesController::RequestATT() {
+    // Once: the tracking services (attribution, social app events, the device identifier).
+    if (m_IsTrackingStarted) return;
+    m_IsTrackingStarted = true;
+    eng::Log::Info("consent gate open: the tracking services start");
+    InitSDKAfterATT(true);
+}
+
+void ServicesController::SendATTAnalytic(const std::string& eventName) {
+    SendConsentReport(eventName, config);
+}
+
+// ---- support mail ----
+
+void ServicesController::SaveLogToFile() {
+    InitBindingInjection();
+    const std::filesystem::path dir =
+        dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
+    SupportMailOfThisRun(dir, settings ? *settings : DeploymentSettings::Current(), config,
+                         m_UserIDFA)
+        .SaveLogToFile();
+}
+
+void ServicesController::SendEmail() {
+    InitBindingInjection();
+    const std::filesystem::path dir =
+        dataDirectory.empty() ? DataDirectory::Current() : dataDirectory;
+    auto outcome = SupportMailOfThisRun(dir, settings ? *settings : DeploymentSettings::Current(),
+                                        config, m_UserIDFA)
+                       .Send();
+    if (!outcome.message.empty()) Utilities::Notify(outcome.message);
+}
+
 void ServicesController::Init() {
     InitBindingInjection();
 }
@@ -195,12 +229,13 @@ void ServicesController::InitBindingInjection() {
     m_DataSecure = std::make_shared<SecureDataModule>(m_Json, m_Prefs,
                                                       SecureValueStore::Secrets::From(deployment));
 
-    // The location module comes with its service; the time-server module when bound.
-    m_TimeServer = timeServerModule;
+    // Location and time-server modules, hosted by this controller (a test may bind its own
+    // time server).
+    m_Location = std::make_shared<UserLocationIP>();
+    m_TimeServer = timeServerModule ? timeServerModule : std::make_shared<TimeServerModule>(*this);
     m_EventCount = std::make_unique<EventCountModule>(*m_DataNormal);
-    m_Retention = std::make_unique<RetentionModule>(*m_DataNormal, [this]() -> int64_t {
-        return m_TimeServer ? m_TimeServer->GetTimeNowToLocalTicks() : LocalTicks::Now();
-    });
+    m_Retention = std::make_unique<RetentionModule>(
+        *m_DataNormal, [this]() -> int64_t { return m_TimeServer->GetTimeNowToLocal().Ticks(); });
 
     m_ServiceData = std::make_shared<Qor::ServiceData>(
         m_DataSecure->GetObject<Qor::ServiceData>(SERVICE_DATA_KEY, Qor::ServiceData()));
@@ -236,7 +271,8 @@ void ServicesController::InitServices() {
                 services->RaiseInitEvent(EventList::Service::ANALYTICS_LOADED);
         });
     }
-    // The AB-test module is created here when it lands (over the plain store and the tests).
+    // AB module: made over the plain store and the shipped tests.
+    m_ABTest = MakeABTestModule(*m_DataNormal, config);
 
     // The event table: which events skip the app-analytics service, the attribution tokens, the
     // revenue events.
@@ -275,27 +311,11 @@ void ServicesController::InitServices() {
         eng::Log::Warning("app analytics SDK " + config->appAnalyticSDKVersion);
     m_DataRemote = m_DataNormal.get();
 
-    RequestCMP();
+    RequestCMP();  // consent gate
     for (auto& sink : m_ListAnalytics) sink->Init();
-    // The AB assignment (the platform version's test, then every configured test in order)
-    // runs here when the AB-test module lands.
-}
-
-void ServicesController::RequestCMP() {
-    InitServices();
-    std::shared_ptr<IConsentGate> gate = outside->consent;
-    if (!gate) gate = std::make_shared<OpenAtOnceConsentGate>();
-    eng::WeakRef<ServicesController> self(this);
-    gate->Request([self](bool obtained) {
-        auto* s = self.Get();
-        if (!s) return;
-        s->m_IsCMPDontShow = !obtained;
-        s->RequestATT();
-    });
-}
-
-void ServicesController::RequestATT() {
-    InitSDKAfterATT(true);
+    // AB assignment: the platform version first, then every shipped test in asset order.
+    if (config) SetActiveAbByVersion(*config, *m_ABTest);
+    for (auto& test : m_ABTest->Configs()) SetUpAbTest(*this, &test, m_IsNewInstall);
 }
 
 void ServicesController::InitSDKAfterATT(bool isTracking) {

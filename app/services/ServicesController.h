@@ -47,6 +47,8 @@ class ITimeServer;
 class IUserLocation;
 class IAnalyticABTestService;
 class ISetUpSdkService;
+class IConsentFacility;  // consent gate
+class ConsentGate;       // consent gate
 namespace TrackingEvent {
 class AnalyticEvent;
 }
@@ -63,6 +65,9 @@ class ServicesController : public _BaseBehaviour,
 public:
     static constexpr const char* SERVICE_DATA_KEY = "ServiceData";
     static constexpr const char* SERVICE_FIRST_TIME_KEY = "ServiceFirstTime";
+    // Time server: the secure-store key of its address and the refresh period.
+    static constexpr const char* SERVER_URL_KEY = "ServerUrl";
+    static constexpr float TIME_SERVER_PERIOD_SECONDS = 60;
 
     // Set in the scene.
     ServicesConfig* config = nullptr;
@@ -143,9 +148,20 @@ public:
     void RequestUserIdfa();
     const std::string& UserIDFA() const { return m_UserIDFA; }
     bool IsHaveIDFA() const { return !m_UserIDFA.empty(); }
-    // Starts the consent gate; when it opens, the tracking services start (RequestATT).
+    // Starts the consent gate (skipped in development runs: tracking never starts there).
     void RequestCMP();
+    // The gate opened: the tracking services start (attribution, social events, identifier).
     void RequestATT();
+    bool IsTrackingStarted() const { return m_IsTrackingStarted; }
+    const ConsentGate* Gate() const { return m_ConsentGate.get(); }
+    // The tracking-consent report form.
+    void SendATTAnalytic(const std::string& eventName);
+
+    // ---- support mail ----
+    // Writes "log.txt" in the data directory, then opens the mail composer with it attached;
+    // without a composer the user is told where to write.
+    void SendEmail();
+    void SaveLogToFile();
     // One time refresh with the automatic refresh's success action.
     void RequestTimeServer();
 
@@ -205,6 +221,11 @@ private:
     std::vector<IFrameTicked*> m_Ticked;
     std::vector<std::string> m_SeenServiceEvents;
     std::optional<bool> m_ReadyAtLoadIdDone;
+
+    // Consent gate.
+    std::unique_ptr<IConsentFacility> m_ConsentFacility;
+    std::unique_ptr<ConsentGate> m_ConsentGate;
+    bool m_IsTrackingStarted = false;
 };
 
 }  // namespace Qor

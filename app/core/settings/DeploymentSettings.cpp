@@ -61,6 +61,14 @@ public:
         return true;
     }
 
+    bool Flag(const json& object, const char* name, std::string_view path, bool& target) {
+        auto it = object.find(name);
+        if (it == object.end()) return true;
+        if (!it->is_boolean()) return Fail(path, "must be true or false");
+        target = it->get<bool>();
+        return true;
+    }
+
     bool PassPhrase(const json& object, const char* name, std::string_view path,
                     std::string& target) {
         std::string value = target;
@@ -173,7 +181,10 @@ DeploymentSettingsResult DeploymentSettings::Parse(std::string_view text, std::s
                      r.PassPhrase(*secure, "passPhraseValue", "secureStore.passPhraseValue",
                                   s.securePassPhraseValue) &&
                      r.Salt(*secure, "salt", "secureStore.salt", s.secureSalt))) &&
-        r.AsciiKey(doc, "supportLogKey", "supportLogKey", s.supportLogKey);
+        r.AsciiKey(doc, "supportLogKey", "supportLogKey", s.supportLogKey) &&
+        r.Flag(doc, "consentRequired", "consentRequired", s.consentRequired) &&
+        (!doc.contains("consentReportUrl") ||
+         r.Url(doc, "consentReportUrl", "consentReportUrl", s.consentReportUrl));
     if (!ok) {
         result.error = r.error;
         return result;

@@ -10,7 +10,8 @@
 //     "internetProbeUrl": "...", "timeServerUrl": "...", "locationUrl": "...",
 //     "secureStore": { "passPhraseKey": "<32 hex>", "passPhraseValue": "<32 hex>",
 //                      "salt": "<16 hex = 8 bytes>" },
-//     "supportLogKey": "<32 ASCII characters>"
+//     "supportLogKey": "<32 ASCII characters>",
+//     "consentRequired": false, "consentReportUrl": "https://..."
 //   }
 //
 //   auto loaded = Qor::DeploymentSettings::Load(path);
@@ -41,6 +42,11 @@ struct DeploymentSettings {
     std::array<uint8_t, 8> secureSalt{};
     // Encrypts the support log attachment.
     std::string supportLogKey;
+    // The user must accept the privacy terms before the application starts (false: no consent
+    // dialog applies on this desktop).
+    bool consentRequired = false;
+    // Host of the tracking-consent report; empty: the report is not sent.
+    std::string consentReportUrl;
 
     // The built-in values.
     static DeploymentSettings Defaults();

@@ -170,7 +170,7 @@ protected:
             services->dataDirectory = dir.path();
             services->config = config.get();
             services->outside =
-                Qor::OutsideServices{appAnalytics, social, attribution, idSource, opener, nullptr};
+                Qor::OutsideServices{appAnalytics, social, attribution, idSource, opener};
             probe = &bus.AddChild("probe").AddComponent<Probe>();
         });
         app->Step();
