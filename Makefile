@@ -16,9 +16,12 @@ FUZZ_TARGETS ?= records player_record prefs_store settings png jpeg data_url inp
 setup:
 	@scripts/setup
 
+# Every target builds the benchmarks but make test, which leaves them out to save CI time.
+BENCH ?= ON
+
 configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT_FLAGS)" -DSB_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -45,7 +48,8 @@ layer-check:
 architecture: configure
 	@scripts/architecture-diagram $(BUILD)
 
-test-fast: build
+test-fast:
+	@$(MAKE) --no-print-directory build BENCH=OFF
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: setup
