@@ -2,8 +2,8 @@
 // them) with the default live video settings (recap_time 5 s), made into one file as the result
 // screen does (decode, the screen's fades on the job pool, the animation encoder), side by side
 // in one run with:
-//  - the codec's own defaults (quality 80, method 4) instead of ours (quality 75, method 2);
-//  - the fades sampled at the screen's 60 steps a second instead of 30;
+//  - a faster codec setting (quality 75, method 2) instead of ours (quality 80, method 4);
+//  - the fades sampled at 30 steps a second instead of the screen's 60;
 //  - the baseline: the same pictures written one by one as PNG files (our PNG writer), what a
 //    frame-by-frame export would cost.
 // Each reports the median ms of a whole export, the file size and the pictures in it; the
@@ -78,15 +78,16 @@ void BM_RecapExport_Ours(benchmark::State& state) {
     Export(state, {});
 }
 
-void BM_RecapExport_CodecDefaults(benchmark::State& state) {
+void BM_RecapExport_FastCodec(benchmark::State& state) {
     Qor::RecapExportOptions options;
-    options.webp = {};
+    options.webp.quality = 75;
+    options.webp.method = 2;
     Export(state, options);
 }
 
-void BM_RecapExport_60StepsPerSecond(benchmark::State& state) {
+void BM_RecapExport_30StepsPerSecond(benchmark::State& state) {
     Qor::RecapExportOptions options;
-    options.timing.stepsPerSecond = 60;
+    options.timing.stepsPerSecond = 30;
     Export(state, options);
 }
 
@@ -123,8 +124,8 @@ void BM_RecapFrames_AsPng(benchmark::State& state) {
 #define RECAP_BENCH(name) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
 RECAP_BENCH(BM_RecapExport_Ours);
-RECAP_BENCH(BM_RecapExport_CodecDefaults);
-RECAP_BENCH(BM_RecapExport_60StepsPerSecond);
+RECAP_BENCH(BM_RecapExport_FastCodec);
+RECAP_BENCH(BM_RecapExport_30StepsPerSecond);
 RECAP_BENCH(BM_RecapFrames_AsPng);
 
 class SummaryReporter : public benchmark::ConsoleReporter {

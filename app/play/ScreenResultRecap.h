@@ -8,9 +8,10 @@
 //       [](Qor::RecapExport::Result r) { ... });    // main thread, a later frame
 //   job->progress();                                // 0..1, any time
 //
-// The fades are the screen's own arithmetic (FadePixels, TextureLerpJob), so each picture of
-// the file equals the screen's step at the same blend factor; the file samples them at
-// stepsPerSecond rather than at the screen's frame rate.
+// The fades are the screen's own arithmetic (FadePixels, TextureLerpJob) at the screen's own
+// rate (60 steps a second), so each picture of the file is one of the screen's steps. The codec
+// keeps only what changes and, lossy, takes a picture that hardly differs from the one before as
+// that one lengthened: a file may hold fewer pictures than steps, never another timing.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -38,7 +39,7 @@ struct RecapStep {
 };
 
 struct RecapAnimationTiming {
-    int stepsPerSecond = 30;   // fade pictures a second of animation
+    int stepsPerSecond = 60;   // fade pictures a second of animation: the screen's frame rate
     float endHoldSeconds = 1;  // the newest frame stays this long before the loop starts over
 };
 
@@ -51,7 +52,7 @@ std::vector<RecapStep> PlanRecapAnimation(int frameCount, float recapTime, float
                                           const RecapAnimationTiming& timing = {});
 
 struct RecapExportOptions {
-    eng::AnimatedWebpOptions webp{.quality = 75, .method = 2};
+    eng::AnimatedWebpOptions webp;
     RecapAnimationTiming timing;
     eng::JobPool* pool = nullptr;  // the blend's pool; null: the shared one
     // Called on the export's thread before each step (tests hold the export here).

@@ -2,11 +2,13 @@
 // the result screen's save and share buttons with their progress, words and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "app/play/ScreenResultRecap.h"
 #include "engine/graphics/ImageDecoder.h"
@@ -49,27 +51,27 @@ std::vector<int> Durations(const std::vector<RecapStep>& plan) {
 TEST(RecapPlan, FollowsTheRecapsFadesAndPauses) {
     const float pause = 1 / 60.0f;
     auto plan = PlanRecapAnimation(5, 5, pause);
-    ASSERT_EQ(plan.size(), 4u * 30 + 1) << "30 steps a fade, the held frames merged";
+    ASSERT_EQ(plan.size(), 4u * 60 + 1) << "60 steps a fade, the held frames merged";
     EXPECT_EQ(TotalMs(plan), Ms(4 * (1 + pause) + 1));
     size_t at = 0;
     int64_t elapsed = 0;
     for (int fade = 0; fade < 4; ++fade) {
         SCOPED_TRACE("fade " + std::to_string(fade));
-        for (int k = 0; k < 30; ++k, ++at) {
+        for (int k = 0; k < 60; ++k, ++at) {
             // Step 0 shows the picture the fade starts from, during the pause before it too.
             if (k == 1) {
-                EXPECT_EQ(elapsed, Ms(fade * (1 + pause) + 1 / 30.0))
+                EXPECT_EQ(elapsed, Ms(fade * (1 + pause) + 1 / 60.0))
                     << "each fade moves on when the screen's does";
             }
             EXPECT_EQ(plan[at].from, fade);
-            EXPECT_FLOAT_EQ(plan[at].t, k / 30.0f);
+            EXPECT_FLOAT_EQ(plan[at].t, k / 60.0f);
             elapsed += plan[at].durationMs;
         }
     }
     EXPECT_EQ(plan.back(), (RecapStep{4, 0, static_cast<int>(Ms(4 * (1 + pause) + 1) - elapsed)}))
         << "ends on the newest frame";
     // A fade's first step is the picture the fade before reached: it also covers the pause.
-    EXPECT_EQ(plan[30], (RecapStep{1, 0, static_cast<int>(Ms(1 + pause + 1 / 30.0) - Ms(1))}));
+    EXPECT_EQ(plan[60], (RecapStep{1, 0, static_cast<int>(Ms(1 + pause + 1 / 60.0) - Ms(1))}));
 }
 
 TEST(RecapPlan, EdgeCases) {
@@ -85,8 +87,9 @@ TEST(RecapPlan, EdgeCases) {
         {"no frames", 0, 5, 0, 0},
         {"no time", 5, 0, 0, 0},
         {"one frame: just the end hold", 1, 5, 1, 1000},
-        // 30 fades of 5/31 s, shorter than six steps: five each.
-        {"the default timeline", 31, 5, 30 * 5 + 1, Ms(30 * (5 / 31.0 + p) + 1)},
+        // 30 fades of 5/31 s: ten steps each, the last one short.
+        {"the default timeline", 31, 5, 30 * 10 + 1, Ms(30 * (5 / 31.0 + p) + 1)},
+        {"fades shorter than a step", 31, 0.25f, 30 + 1, Ms(30 * (0.25 / 31 + p) + 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,11 +109,14 @@ std::vector<std::vector<uint8_t>> AlternatingFrames(int n, int w = 24, int h = 1
     return frames;
 }
 
+// Lossless, every step is a picture of its own: the file is the timeline, step for step.
 TEST(RecapFile, TheDemuxerReadsBackEveryStepWithItsTime) {
     auto frames = AlternatingFrames(5);
     frames[2] = playtest::SolidPng(48, 32, 0, 30, 250);  // another size: brought to the first's
     auto plan = PlanRecapAnimation(5, 5, 1 / 60.0f);
-    auto result = Qor::RecapExport::Run(frames, plan, {});
+    Qor::RecapExportOptions options;
+    options.webp.lossless = true;
+    auto result = Qor::RecapExport::Run(frames, plan, options);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.steps, static_cast<int>(plan.size()));
 
@@ -121,11 +127,36 @@ TEST(RecapFile, TheDemuxerReadsBackEveryStepWithItsTime) {
     EXPECT_EQ(anim.loopCount, 0);
     EXPECT_EQ(anim.frameCount, static_cast<int>(plan.size()));
     EXPECT_EQ(anim.durationsMs, Durations(plan));
-    // Halfway through the first fade: halfway between blue and red (lossy, so near).
-    EXPECT_NEAR(anim.At(15, 5, 5, 0), 125, 8);
-    EXPECT_NEAR(anim.At(15, 5, 5, 2), 125, 8);
-    EXPECT_NEAR(anim.At(30, 5, 5, 0), 250, 8) << "the second fade starts on the second frame";
-    EXPECT_NEAR(anim.At(plan.size() - 1, 5, 5, 2), 250, 8) << "the newest frame last";
+    // Halfway through the first fade: halfway between blue and red.
+    EXPECT_NEAR(anim.At(30, 5, 5, 0), 125, 2);
+    EXPECT_NEAR(anim.At(30, 5, 5, 2), 125, 2);
+    EXPECT_NEAR(anim.At(60, 5, 5, 0), 250, 2) << "the second fade starts on the second frame";
+    EXPECT_NEAR(anim.At(plan.size() - 1, 5, 5, 2), 250, 2) << "the newest frame last";
+}
+
+// Lossy (the default), a step that hardly differs from the one before lengthens it: fewer
+// pictures, the same timing, the same start and end.
+TEST(RecapFile, ALossyFileKeepsTheTimelinesTiming) {
+    auto frames = AlternatingFrames(5);
+    auto plan = PlanRecapAnimation(5, 5, 1 / 60.0f);
+    auto result = Qor::RecapExport::Run(frames, plan, {});
+    ASSERT_TRUE(result.ok()) << result.error;
+    auto anim = webptest::ReadAnimation(result.file);
+    ASSERT_TRUE(anim.ok);
+    EXPECT_LE(anim.frameCount, static_cast<int>(plan.size()));
+    EXPECT_GE(anim.frameCount, 5);
+    EXPECT_EQ(anim.totalMs(), TotalMs(plan));
+    // Every picture starts where a step of the timeline starts.
+    std::vector<int> starts;
+    for (int at = 0; const auto& step : plan)
+        starts.push_back(std::exchange(at, at + step.durationMs));
+    for (int at = 0; int d : anim.durationsMs) {
+        EXPECT_TRUE(std::binary_search(starts.begin(), starts.end(), at)) << at;
+        at += d;
+    }
+    EXPECT_NEAR(anim.At(0, 5, 5, 2), 250, 8) << "the oldest frame first";
+    EXPECT_NEAR(anim.At(anim.frameCount - 1, 5, 5, 2), 250, 8) << "the newest frame last";
+    EXPECT_NEAR(anim.At(anim.frameCount - 1, 5, 5, 0), 0, 8);
 }
 
 TEST(RecapFile, FailsWithAReasonAndNoFile) {
@@ -238,6 +269,7 @@ protected:
 
 TEST_F(RecapFileTest, SavingMakesTheFileWhileFramesGoOnAndSaysSoWhenDone) {
     result->recapExportOptions.beforeStep = gate.Hook();
+    result->recapExportOptions.webp.lossless = true;  // a picture per step, to count them
     ASSERT_TRUE(Visible(result->btnSaveRecap));
     Tap(result->btnSaveRecap);
     ASSERT_TRUE(result->isExportingRecap());
@@ -281,8 +313,8 @@ TEST_F(RecapFileTest, SavingMakesTheFileWhileFramesGoOnAndSaysSoWhenDone) {
     EXPECT_TRUE(FilesEndingIn(".saving").empty());
 }
 
-// The file's pictures are the screen's own fade steps: the screen steps at 60 a second, the file
-// at 30, so file step k is screen step 2k (lossless here, to compare exactly).
+// The file's pictures are the screen's own fade steps: file step k is the screen's step k of the
+// first fade (lossless here, to compare exactly).
 TEST_F(RecapFileTest, TheFileShowsTheScreensOwnFadeSteps) {
     result->recapExportOptions.webp.lossless = true;
     result->SaveRecap();
@@ -299,9 +331,9 @@ TEST_F(RecapFileTest, TheFileShowsTheScreensOwnFadeSteps) {
         Frames(1);
         screen.push_back(result->imgResult->texture()->GetPixel(4, 4));
     }
-    for (int k = 1; k < 30; ++k) {
+    for (int k = 1; k < 60; ++k) {
         SCOPED_TRACE("step " + std::to_string(k));
-        const eng::Color& want = screen[2 * k - 1];
+        const eng::Color& want = screen[k - 1];
         EXPECT_NEAR(anim.At(k, 4, 4, 0), want.R8(), 1);
         EXPECT_NEAR(anim.At(k, 4, 4, 1), want.G8(), 1);
         EXPECT_NEAR(anim.At(k, 4, 4, 2), want.B8(), 1);
