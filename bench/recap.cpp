@@ -9,6 +9,7 @@
 // Each reports the median ms of a whole export, the file size and the pictures in it; the
 // summary after the table gives the ratios to our settings. Medians over 5 repetitions.
 #include <benchmark/benchmark.h>
+#include <webp/demux.h>
 
 #include <chrono>
 #include <cmath>
@@ -58,9 +59,21 @@ const std::vector<std::vector<uint8_t>>& Frames() {
     return frames;
 }
 
-void Report(benchmark::State& state, size_t bytes, int pictures) {
+// The pictures the file holds: the codec lengthens a picture instead of storing one that hardly
+// differs from it.
+int StoredFrames(const std::vector<uint8_t>& file) {
+    WebPData data{file.data(), file.size()};
+    WebPDemuxer* demux = WebPDemux(&data);
+    if (!demux) return 0;
+    const int frames = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
+    WebPDemuxDelete(demux);
+    return frames;
+}
+
+void Report(benchmark::State& state, size_t bytes, int pictures, int stored) {
     state.counters["file_kB"] = static_cast<double>(bytes) / 1024;
     state.counters["pictures"] = pictures;
+    state.counters["stored"] = stored;
 }
 
 void Export(benchmark::State& state, Qor::RecapExportOptions options) {
@@ -71,7 +84,7 @@ void Export(benchmark::State& state, Qor::RecapExportOptions options) {
         result = Qor::RecapExport::Run(frames, plan, options);
         if (!result.ok()) state.SkipWithError(result.error.c_str());
     }
-    Report(state, result.file.size(), result.steps);
+    Report(state, result.file.size(), result.steps, StoredFrames(result.file));
 }
 
 void BM_RecapExport_Ours(benchmark::State& state) {
@@ -118,7 +131,7 @@ void BM_RecapFrames_AsPng(benchmark::State& state) {
             bytes += eng::EncodePng(*picture).size();
         }
     }
-    Report(state, bytes, static_cast<int>(plan.size()));
+    Report(state, bytes, static_cast<int>(plan.size()), static_cast<int>(plan.size()));
 }
 
 #define RECAP_BENCH(name) \
@@ -140,6 +153,8 @@ public:
                 row.kB = it->second.value;
             if (auto it = run.counters.find("pictures"); it != run.counters.end())
                 row.pictures = it->second.value;
+            if (auto it = run.counters.find("stored"); it != run.counters.end())
+                row.stored = it->second.value;
         }
     }
     void Finalize() override {
@@ -149,14 +164,16 @@ public:
         std::printf("\nrecap export, %d frames of %d x %d, recap_time %.0f s (medians):\n", kFrames,
                     kSize, kSize, kRecapTime);
         for (const auto& [name, row] : rows_)
-            std::printf("  %-34s %8.0f ms  %8.0f kB  %4.0f pictures  time x%.2f  size x%.2f\n",
-                        name.c_str(), row.ms, row.kB, row.pictures, row.ms / ours->second.ms,
-                        row.kB / ours->second.kB);
+            std::printf(
+                "  %-34s %8.0f ms  %8.0f kB  %4.0f pictures (%4.0f stored)  time x%.2f  size "
+                "x%.2f\n",
+                name.c_str(), row.ms, row.kB, row.pictures, row.stored, row.ms / ours->second.ms,
+                row.kB / ours->second.kB);
     }
 
 private:
     struct Row {
-        double ms = 0, kB = 0, pictures = 0;
+        double ms = 0, kB = 0, pictures = 0, stored = 0;
     };
     std::map<std::string, Row> rows_;
 };
