@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <utility>
 
@@ -417,6 +418,17 @@ TEST_F(RecapFileTest, WithoutAShareSheetTheRecapGoesToTheGalleryAndTheToastSaysS
         EXPECT_EQ(fs::exists(Album() / (Qor::Utilities::PictureFileName() + " recap.webp")),
                   c.inGallery);
     }
+}
+
+// The share folder cannot be made: nothing goes to the sheet and the toast says so.
+TEST_F(RecapFileTest, ASharedFileThatCannotBeWrittenIsNotHandedOver) {
+    std::ofstream(Qor::Utilities::ShareDirectory()) << "in the way";
+    Tap(result->btnShareRecap);
+    FinishExport();
+    EXPECT_EQ(notices, std::vector<std::string>{"Couldn't share the recap. Try again."});
+    EXPECT_TRUE(share->shared.empty());
+    EXPECT_TRUE(FilesEndingIn(".webp").empty());
+    EXPECT_TRUE(FilesEndingIn(".saving").empty());
 }
 
 TEST_F(RecapFileTest, AFrameThatDoesNotDecodeSaysTheRecapCouldNotBeMade) {
