@@ -335,13 +335,33 @@ ScreenResult& BuildScreenResult(eng::GameObject& parent) {
     img.SetRaycastTarget(false);
     screen.imgResult = &img;
 
-    // The recap buttons sit on the picture's lower edge; one of the two shows at a time.
+    // The recap controls sit on the picture's lower edge: watch (or replay: one of the two shows
+    // at a time), save the recap as a file, share it.
     screen.btnRecapVideoRA =
-        &PillButton(card.gameObject(), "BtnRecapVideoRA", "play_arrow", "Watch recap", 290, 820,
-                    380, 96, kBadge, Color::White(), 36);
+        &PillButton(card.gameObject(), "BtnRecapVideoRA", "play_arrow", "Watch recap", 91, 820, 330,
+                    96, kBadge, Color::White(), 36);
     screen.btnReplayLiveRecap =
-        &PillButton(card.gameObject(), "BtnReplayLiveRecap", "refresh", "Replay", 330, 820, 300, 96,
+        &PillButton(card.gameObject(), "BtnReplayLiveRecap", "refresh", "Replay", 106, 820, 300, 96,
                     kBadge, Color::White(), 36);
+    screen.btnSaveRecap = &PillButton(card.gameObject(), "BtnSaveRecap", "save", "Save recap", 437,
+                                      820, 320, 96, kBadge, Color::White(), 36);
+    {
+        // In the save button's place while the file is made: the pill fills up as it goes.
+        auto& progress = eng::AddUIObjectAt(card.gameObject(), "RecapProgress", 437, 820, 320, 96);
+        Fill(progress, kBadge, eng::ImageShape::RoundedRect, 48, false);
+        auto& fillRt = Stretch(progress.gameObject(), "Fill");
+        auto& fill = Fill(fillRt, style::kAccent, eng::ImageShape::RoundedRect, 48, false);
+        fill.SetFillMethod(eng::FillMethod::Horizontal);
+        fill.SetFillAmount(0);
+        auto& textRt = Stretch(progress.gameObject(), "Text");
+        screen.txtRecapProgress = &Label(textRt, "Saving 0%", 36, Color::White(),
+                                         eng::TextAlignment::MiddleCenter, eng::FontStyle::Bold);
+        screen.imgRecapProgress = &fill;
+        screen.recapProgress = &progress.gameObject();
+        progress.gameObject().SetActive(false);
+    }
+    screen.btnShareRecap = &RoundButton(card.gameObject(), "BtnShareRecap", "share", 773, 820, 96,
+                                        kBadge, Color::White());
 
     auto& promptCard = eng::AddUIObjectAt(g, "PromptCard", 60, 1190, 960, 220);
     Card(promptCard, 44);

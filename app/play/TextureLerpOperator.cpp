@@ -21,8 +21,10 @@ void DestroyTexture(std::shared_ptr<eng::Texture>& texture) {
     texture.reset();
 }
 
-// Nearest-neighbour copy of `src` at width x height, RGBA8.
-std::shared_ptr<eng::Texture> Resample(const eng::Texture& src, int width, int height) {
+}  // namespace
+
+std::shared_ptr<eng::Texture> TextureLerpOperator::Resample(const eng::Texture& src, int width,
+                                                            int height) {
     auto out = eng::Texture::Create(width, height, eng::PixelFormat::RGBA8);
     const int bpp = eng::BytesPerPixel(src.format());
     for (int y = 0; y < height; ++y) {
@@ -38,8 +40,6 @@ std::shared_ptr<eng::Texture> Resample(const eng::Texture& src, int width, int h
     }
     return out;
 }
-
-}  // namespace
 
 void TextureLerpOperator::Start() {
     Instance = this;

@@ -47,6 +47,10 @@ public:
     eng::RoutineHandle StartLerp(std::vector<uint8_t> byteFrom, std::vector<uint8_t> byteTo,
                                  float duration, StepSink onStep = {});
 
+    // Nearest-neighbour copy of `src` at width x height, RGBA8: a second picture of another size
+    // is brought to the first's. Any thread.
+    static TextureRef Resample(const eng::Texture& src, int width, int height);
+
     void SetStepSink(StepSink sink) { stepSink_ = std::move(sink); }
     // Tests and benchmarks run the blend on a pool of their own; null: the shared pool.
     void SetJobPool(eng::JobPool* pool) { pool_ = pool; }

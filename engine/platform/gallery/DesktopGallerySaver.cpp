@@ -40,12 +40,20 @@ fs::path DesktopGallerySaver::AlbumDirectory(const std::string& album) const {
 
 void DesktopGallerySaver::SaveImage(std::span<const uint8_t> png, const std::string& album,
                                     const std::string& fileName, Done done) {
+    SaveFile(png, album, fileName, "png", std::move(done));
+}
+
+void DesktopGallerySaver::SaveFile(std::span<const uint8_t> bytes, const std::string& album,
+                                   const std::string& fileName, const std::string& extension,
+                                   Done done) {
     auto finish = [&](GallerySaveResult r) {
         if (done) done(r);
     };
     if (!IsPlainFileName(album) || !IsPlainFileName(fileName))
         return finish(Fail("album and file names must be plain names"));
-    if (png.empty()) return finish(Fail("there is no picture to save"));
+    if (!IsPlainExtension(extension))
+        return finish(Fail("a file extension must be 1-8 lowercase letters or digits"));
+    if (bytes.empty()) return finish(Fail("there is no picture to save"));
     fs::path dir = AlbumDirectory(album);
     if (dir.empty()) return finish(Fail("no pictures directory (HOME is not set)"));
     std::error_code ec;
@@ -57,13 +65,13 @@ void DesktopGallerySaver::SaveImage(std::span<const uint8_t> png, const std::str
     fs::path temp = dir / ("." + fileName + ".saving");
     fs::remove(temp, ec);
     std::string error;
-    if (!WriteNew(temp, png, &error)) {
+    if (!WriteNew(temp, bytes, &error)) {
         fs::remove(temp, ec);
         return finish(Fail(error));
     }
     for (int n = 1; n <= 1000; ++n) {
-        std::string name =
-            n == 1 ? fileName + ".png" : fileName + " (" + std::to_string(n) + ").png";
+        std::string name = n == 1 ? fileName + "." + extension
+                                  : fileName + " (" + std::to_string(n) + ")." + extension;
         fs::path target = dir / name;
         fs::create_hard_link(temp, target, ec);
         if (!ec) {

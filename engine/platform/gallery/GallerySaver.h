@@ -32,6 +32,11 @@ public:
     // replaces an earlier picture of the same name: it keeps both.
     virtual void SaveImage(std::span<const uint8_t> png, const std::string& album,
                            const std::string& fileName, Done done) = 0;
+    // Any other kind of file a gallery keeps (an animation: "webp"), with the same rules.
+    // `extension` must be 1-8 lowercase letters or digits. A gallery that keeps only pictures
+    // (this default) takes "png" through SaveImage and refuses the rest with an error result.
+    virtual void SaveFile(std::span<const uint8_t> bytes, const std::string& album,
+                          const std::string& fileName, const std::string& extension, Done done);
 
     // The saver in force: a DesktopGallerySaver over the process environment until SetCurrent.
     static GallerySaver& Current();
@@ -42,5 +47,7 @@ public:
 // A name that stays where it is put: not empty, not "." or "..", no '/', '\\' or control
 // characters, at most 200 bytes.
 bool IsPlainFileName(std::string_view name);
+// 1-8 lowercase ASCII letters or digits.
+bool IsPlainExtension(std::string_view extension);
 
 }  // namespace eng

@@ -141,6 +141,10 @@ TEST_F(ResultTest, RecapIsOfferedWhenTheFeatureIsOnAndEnoughFramesWereKept) {
         ShowResult();
         EXPECT_EQ(Visible(result->btnRecapVideoRA), c.offered);
         EXPECT_FALSE(Visible(result->btnReplayLiveRecap));
+        // The recap as a file is offered with the recap itself.
+        EXPECT_EQ(Visible(result->btnSaveRecap), c.offered);
+        EXPECT_EQ(Visible(result->btnShareRecap), c.offered);
+        EXPECT_FALSE(result->recapProgress->activeInHierarchy());
     }
 }
 

@@ -105,4 +105,49 @@ TEST(DesktopGallerySaver, AnUnwritableAlbumFailsWithoutLeftovers) {
     EXPECT_TRUE(fs::is_empty(album));
 }
 
+// Files other than pictures (the recap animation) keep the same rules under their own extension.
+TEST(DesktopGallerySaver, SavesOtherFilesUnderTheirExtension) {
+    TempHome home;
+    eng::DesktopGallerySaver saver(home.Env());
+    const std::vector<uint8_t> webp = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'};
+    auto save = [&](const std::string& extension) {
+        eng::GallerySaveResult got;
+        saver.SaveFile(webp, "Sketchbloom", "recap", extension,
+                       [&](const eng::GallerySaveResult& r) { got = r; });
+        return got;
+    };
+    fs::path album = home.path() / "Pictures" / "Sketchbloom";
+    auto first = save("webp");
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.path, (album / "recap.webp").string());
+    EXPECT_EQ(ReadFile(album / "recap.webp"), std::string(webp.begin(), webp.end()));
+    EXPECT_EQ(save("webp").path, (album / "recap (2).webp").string());
+    for (const char* bad : {"", "WEBP", "we.bp", "../x", "averylongext", "w/p"})
+        EXPECT_FALSE(save(bad).ok) << "extension '" << bad << "'";
+    EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 2);
+}
+
+// A gallery that keeps only pictures refuses other files in words instead of storing them as
+// something they are not.
+TEST(GallerySaver, APictureOnlyGalleryRefusesOtherFiles) {
+    struct PicturesOnly final : eng::GallerySaver {
+        int pictures = 0;
+        void SaveImage(std::span<const uint8_t>, const std::string&, const std::string&,
+                       Done done) override {
+            ++pictures;
+            done({true, "saved", {}});
+        }
+    } gallery;
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    eng::GallerySaveResult got;
+    gallery.SaveFile(bytes, "Sketchbloom", "x", "webp",
+                     [&](const eng::GallerySaveResult& r) { got = r; });
+    EXPECT_FALSE(got.ok);
+    EXPECT_FALSE(got.error.empty());
+    gallery.SaveFile(bytes, "Sketchbloom", "x", "png",
+                     [&](const eng::GallerySaveResult& r) { got = r; });
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(gallery.pictures, 1);
+}
+
 }  // namespace
