@@ -176,6 +176,16 @@ protected:
              "--config", P("settings.json"), "--script", P(name + ".script")},
             dir / (name + ".log"));
     }
+    // The program's backend addresses: the test's own server.
+    void PointAt(const sbtest::ServerProcess& server) {
+        std::ofstream(dir / "settings.json") << Json{
+            {"baseUrls",
+             {{"LIVE", server.baseUrl()},
+              {"DEV", server.baseUrl()},
+              {"PRE_LIVE", server.baseUrl()}}},
+            {"internetProbeUrl",
+             server.baseUrl() + "/api/health"}}.dump();
+    }
     static std::string Tap(eng::Vector2 p) {
         return "tap " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
     }
@@ -188,11 +198,7 @@ TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
     ASSERT_TRUE(server.ok()) << server.error();
     const Layout layout = MeasureLayout(dir / "layout");
     ASSERT_FALSE(layout.canvas.empty());
-    std::ofstream(dir / "settings.json") << Json{
-        {"baseUrls",
-         {{"LIVE", server.baseUrl()}, {"DEV", server.baseUrl()}, {"PRE_LIVE", server.baseUrl()}}},
-        {"internetProbeUrl",
-         server.baseUrl() + "/api/health"}}.dump();
+    PointAt(server);
 
     // 1. A new user: login, the first-run level; its back arrow leads to the home screen.
     ASSERT_EQ(
@@ -279,6 +285,60 @@ TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
     EXPECT_EQ(again["flow"]["gameState"], "ScreenInGame2");
     EXPECT_EQ(again["flow"]["level"], tried) << "re-draw opens the same level again";
     EXPECT_EQ(again["flow"]["prompt"], prompt);
+}
+
+// The prompt box that leads the Home feed: a prompt longer than the box takes is cut at 300
+// characters, the counter says so, and Start drawing opens the typed-prompt level with the cut
+// text.
+TEST_F(HomeE2ETest, ALongPromptTypedOnTheHomeIsCutAt300AndStartsItsOwnLevel) {
+    sbtest::ServerProcess server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    const Layout layout = MeasureLayout(dir / "layout");
+    PointAt(server);
+
+    // The first-run level done: its back arrow leads to the home, whose dump says where things are.
+    ASSERT_EQ(Run("first", "wait 6\n" + Tap(layout.back) + "wait 3\ndump " + P("home.json") + "\n"),
+              0)
+        << ReadText(dir / "first.log");
+    const Json home = Dump("home.json");
+    ASSERT_TRUE(home.is_object());
+    ASSERT_EQ(home["flow"]["gameState"], "ScreenHome2");
+    const Box field = RectOf(home, {"ScreenHome2", "EnterPromptHome", "InputPrompt"});
+    const Box start = RectOf(home, {"ScreenHome2", "EnterPromptHome", "BtnStartDrawing"});
+    ASSERT_FALSE(field.empty()) << "the prompt box is on the home screen";
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(TextOf(home, {"ScreenHome2", "EnterPromptHome", "TextCount"}), "0/300");
+
+    // 320 characters: words, so the cut falls inside one, and a mark at each hundred to read it.
+    std::string typed;
+    while (typed.size() < 320) typed += "a fox " + std::to_string(typed.size()) + " in a wood, ";
+    typed.resize(320);
+    const std::string kept = typed.substr(0, 300);
+    ASSERT_EQ(Run("prompt", "wait 6\n" + Tap(layout.back) + "wait 3\n" + Tap(field.Center()) +
+                                "wait 2f\ntype " + typed + "\nwait 2f\ndump " + P("typed.json") +
+                                "\nscreenshot " + P("typed.png") + "\n" + Tap(start.Center()) +
+                                "wait 4\ndump " + P("level.json") + "\n"),
+              0)
+        << ReadText(dir / "prompt.log");
+    const Json typedDump = Dump("typed.json"), level = Dump("level.json");
+    ASSERT_TRUE(typedDump.is_object() && level.is_object());
+    const Json* input = Find(typedDump, {"ScreenHome2", "EnterPromptHome", "InputPrompt"});
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->contains("input"));
+    EXPECT_TRUE((*input)["input"]["focused"].get<bool>()) << "the tap focused the prompt box";
+    EXPECT_EQ((*input)["input"]["text"], kept) << "the box keeps the first 300 characters";
+    EXPECT_EQ(TextOf(typedDump, {"ScreenHome2", "EnterPromptHome", "TextCount"}), "300/300")
+        << "the counter stops at 300";
+    const Box startNow = RectOf(typedDump, {"ScreenHome2", "EnterPromptHome", "BtnStartDrawing"});
+    EXPECT_TRUE(startNow.Contains(start.Center())) << "Start drawing is where the home had it";
+    const Json* startButton =
+        Find(typedDump, {"ScreenHome2", "EnterPromptHome", "BtnStartDrawing"});
+    ASSERT_NE(startButton, nullptr);
+    EXPECT_TRUE((*startButton)["button"]["interactable"].get<bool>());
+
+    EXPECT_EQ(level["flow"]["gameState"], "ScreenInGame2");
+    EXPECT_EQ(level["flow"]["level"], -1) << "a typed prompt plays the typed-prompt level";
+    EXPECT_EQ(level["flow"]["prompt"], kept);
 }
 
 }  // namespace
