@@ -1,6 +1,8 @@
 // Starting the application on a level: the command-line options, and the main scene against
 // the real reference server (started on a free loopback port): login, catalogue, then the level
 // asked for, a typed prompt, or the first-run level.
+#include <algorithm>
+
 #include "app/core/settings/DeploymentSettings.h"
 #include "app/scene/AppOptions.h"
 #include "app/scene/LaunchLevel.h"
@@ -88,6 +90,20 @@ protected:
         return done();
     }
     bool StartedLevel() { return scene.inGame->IsShow(); }
+    // The front screen of every frame drawn until the in-game screen opens (at most `frames`),
+    // each change once: what a person sees between the loading screen and the level.
+    std::vector<std::string> FrontScreensUntilTheLevel(int frames = 900) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < frames && !StartedLevel(); ++i) {
+            app->Step();  // the frame is drawn after every phase of the step
+            Qor::ScreenUI* front = Front();
+            const std::string name = front ? front->gameObject().name() : "";
+            if (seen.empty() || seen.back() != name) seen.push_back(name);
+            if (eng::HttpClient::Shared().InFlight() > 0)
+                eng::HttpClient::Shared().WaitForActivity(20);
+        }
+        return seen;
+    }
 
     sbtest::ServerProcess server;
 };
@@ -140,6 +156,20 @@ TEST_F(LaunchTest, WithoutALaunchAFirstRunStartsTheTutorialLevel) {
     EXPECT_EQ(player().level, 0);
     EXPECT_TRUE(game().isInTut);
     EXPECT_FALSE(player().isCompleteTut);
+}
+
+// The first-run level starts in the frame the loading bar fills; a launched level did one frame
+// later, so the home screen, its pictures still loading, flashed between the two.
+TEST_F(LaunchTest, NoFrameOfTheHomeIsDrawnBetweenTheLoadingScreenAndALaunchedLevel) {
+    for (const auto& request :
+         {Qor::LaunchRequest::Level(101), Qor::LaunchRequest::Prompt("a kite over the sea")}) {
+        launch = request;
+        Launch();
+        const std::vector<std::string> seen = FrontScreensUntilTheLevel();
+        ASSERT_TRUE(StartedLevel()) << "the level never opened";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "ScreenHome2"), 0)
+            << "front screens: " << ::testing::PrintToString(seen);
+    }
 }
 
 }  // namespace
