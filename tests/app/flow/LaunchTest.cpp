@@ -11,6 +11,7 @@
 #include "app/ui/ToastNotify.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Text.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/app/flow/FlowTestSupport.h"
 #include "tests/support/ServerProcess.h"
 
@@ -65,10 +66,7 @@ protected:
     void SetUp() override {
         Prepare();
         ASSERT_TRUE(server.ok()) << server.error();
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = server.baseUrl();
-        settings.internetProbeUrl = server.baseUrl() + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(server.baseUrl());
         withNetwork = true;
         appAnalyticSetUp = std::make_shared<Qor::ReadyAtOnceSdk>();
     }
@@ -76,18 +74,12 @@ protected:
         FlowTest::TearDown();
         // The shared HTTP client keeps its connections alive; a graceful stop would wait them out.
         server.Kill();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
     }
     // Steps frames, waiting on the sockets between them, until `done` (at most `frames`).
     template <class F>
     bool RunUntil(F&& done, int frames = 900) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            app->Step();
-            if (eng::HttpClient::Shared().InFlight() > 0)
-                eng::HttpClient::Shared().WaitForActivity(20);
-        }
-        return done();
+        return sbtest::StepUntil(*app, done, frames, 20);
     }
     bool StartedLevel() { return scene.inGame->IsShow(); }
     // The front screen of every frame drawn until the in-game screen opens (at most `frames`),
@@ -95,12 +87,10 @@ protected:
     std::vector<std::string> FrontScreensUntilTheLevel(int frames = 900) {
         std::vector<std::string> seen;
         for (int i = 0; i < frames && !StartedLevel(); ++i) {
-            app->Step();  // the frame is drawn after every phase of the step
+            sbtest::StepAndWaitForSockets(*app, 20);  // drawn after every phase of the step
             Qor::ScreenUI* front = Front();
             const std::string name = front ? front->gameObject().name() : "";
             if (seen.empty() || seen.back() != name) seen.push_back(name);
-            if (eng::HttpClient::Shared().InFlight() > 0)
-                eng::HttpClient::Shared().WaitForActivity(20);
         }
         return seen;
     }
