@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "engine/graphics/Base64.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
@@ -236,22 +237,7 @@ BENCHMARK(Decode_Png512SketchLibspng)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode_Png512Photo)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode_Png512PhotoLibspng)->Unit(benchmark::kMillisecond);
 
-// Keeps the median (or, without repetitions, the only) real time of each benchmark.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median ||
-                (run.run_type == Run::RT_Iteration && !ms.count(run.run_name.function_name)))
-                ms[run.run_name.function_name] =
-                    run.GetAdjustedRealTime();  // in the benchmark's unit (ms)
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using SummaryReporter = sbbench::MedianReporter;
 
 void PrintSummary(const SummaryReporter& r) {
     auto get = [&](const char* name) {
@@ -316,21 +302,8 @@ void PrintSummary(const SummaryReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5",
-                aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunRepeated(argc, argv, reporter) != 0) return 1;
     PrintSummary(reporter);
     benchmark::Shutdown();
     return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "engine/async/RoutineScheduler.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -217,10 +218,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunAsGiven(argc, argv, reporter) != 0) return 1;
     reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;

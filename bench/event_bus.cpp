@@ -15,6 +15,7 @@
 #include "app/core/IController.h"
 #include "app/core/IEventListener.h"
 #include "app/core/_BaseBehaviour.h"
+#include "bench/support/BenchMain.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
@@ -115,10 +116,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunAsGiven(argc, argv, reporter) != 0) return 1;
     benchmark::Shutdown();
     return 0;
 }

@@ -41,6 +41,8 @@
 #include "app/state/Game.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIGroup.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/InProcessBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputPlatform.h"
@@ -52,11 +54,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "server/Api.h"
-#include "server/Catalogue.h"
-#include "server/HttpServer.h"
 #include "server/SketchRenderer.h"
-#include "server/SqliteStore.h"
 
 namespace {
 
@@ -90,8 +88,7 @@ struct HomeRig {
     HomeRig() {
         eng::Log::SetFilter(eng::LogLevel::Warning);
         eng::Log::SetConsoleEnabled(false);
-        char tmpl[] = "/tmp/sb-bench-home-XXXXXX";
-        dataDir = mkdtemp(tmpl);
+        dataDir = sbbench::MakeTempDir("sb-bench-home");
         Qor::DataDirectory::SetCurrent(dataDir);
         std::string error;
         fonts = eng::SdlFontBackend::Create(eng::FontPaths{}, &error);
@@ -249,39 +246,6 @@ BENCHMARK(BindRow_PlainText)->Unit(benchmark::kMicrosecond);
 
 // ---- start-up of the whole program ----
 
-struct LocalBackend {
-    std::string dir;
-    std::unique_ptr<sbserver::SqliteStore> store;
-    sbserver::SketchRenderer generator{512};
-    std::unique_ptr<sbserver::Api> api;
-    std::unique_ptr<sbserver::HttpServer> http;
-    std::thread thread;
-    std::string url;
-
-    LocalBackend() {
-        char tmpl[] = "/tmp/sb-bench-home-srv-XXXXXX";
-        dir = mkdtemp(tmpl);
-        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db",
-                                                        sbserver::Durability::Normal);
-        auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
-        sbserver::EnsureCatalogue(*store, seed.seed);
-        sbserver::ServerOptions options;
-        options.port = 0;
-        api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
-        http = std::make_unique<sbserver::HttpServer>(options, *api);
-        std::string error;
-        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
-        url = http->Url();
-        thread = std::thread([this] { http->Run(); });
-    }
-    ~LocalBackend() {
-        http->Stop();
-        thread.join();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
 std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -293,11 +257,11 @@ std::string Read(const fs::path& p) {
 // first-run level is done, quitting when `script` ends. Returns the wall time from the launch
 // to the exit, or a negative value on failure.
 struct StartupRig {
-    LocalBackend backend;
+    sbbench::InProcessBackend backend{std::make_unique<sbserver::SketchRenderer>(512),
+                                      "sb-bench-home-srv"};
     fs::path dir;
     StartupRig() {
-        char tmpl[] = "/tmp/sb-bench-home-run-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = sbbench::MakeTempDir("sb-bench-home-run");
         std::ofstream(dir / "settings.json") << nlohmann::json{
             {"baseUrls", {{"LIVE", backend.url}, {"DEV", backend.url}, {"PRE_LIVE", backend.url}}},
             {"internetProbeUrl",
@@ -390,33 +354,7 @@ BENCHMARK(Startup_ProgramToFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    std::map<std::string, std::map<std::string, double>> counters;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string name = run.run_name.function_name;
-            if (median || (run.run_type == Run::RT_Iteration && !ms.count(name))) {
-                ms[name] = run.GetAdjustedRealTime();
-                for (auto& [k, c] : run.counters) counters[name][k] = c.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Get(const std::string& name) const {
-        auto it = ms.find(name);
-        return it == ms.end() ? 0.0 : it->second;
-    }
-    double Counter(const std::string& name, const std::string& key) const {
-        auto it = counters.find(name);
-        if (it == counters.end()) return 0;
-        auto c = it->second.find(key);
-        return c == it->second.end() ? 0.0 : c->second;
-    }
-};
+using SummaryReporter = sbbench::MedianReporter;
 
 void PrintSummary(const SummaryReporter& r) {
     std::printf("\n");
@@ -459,21 +397,8 @@ void PrintSummary(const SummaryReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5",
-                aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunRepeated(argc, argv, reporter) != 0) return 1;
     PrintSummary(reporter);
     benchmark::Shutdown();
     return 0;

@@ -51,6 +51,9 @@
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIFactory.h"
 #include "app/ui/UIGroup.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/InGameScene.h"
+#include "bench/support/InProcessBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -64,11 +67,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
-#include "server/Api.h"
-#include "server/Catalogue.h"
-#include "server/HttpServer.h"
 #include "server/SketchRenderer.h"
-#include "server/SqliteStore.h"
 
 namespace {
 
@@ -109,37 +108,12 @@ private:
     std::vector<Run> runs_;
 };
 
+// The reference backend in this process, with the timed built-in generator.
 struct LocalBackend {
-    std::string dir;
-    std::unique_ptr<sbserver::SqliteStore> store;
     TimedGenerator generator;
-    std::unique_ptr<sbserver::Api> api;
-    std::unique_ptr<sbserver::HttpServer> http;
-    std::thread thread;
-    std::string url;
+    sbbench::InProcessBackend server{generator, "sb-bench-latency"};
+    std::string url = server.url;
 
-    LocalBackend() {
-        char tmpl[] = "/tmp/sb-bench-latency-XXXXXX";
-        dir = mkdtemp(tmpl);
-        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db",
-                                                        sbserver::Durability::Normal);
-        auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
-        sbserver::EnsureCatalogue(*store, seed.seed);
-        sbserver::ServerOptions options;
-        options.port = 0;
-        api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
-        http = std::make_unique<sbserver::HttpServer>(options, *api);
-        std::string error;
-        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
-        url = http->Url();
-        thread = std::thread([this] { http->Run(); });
-    }
-    ~LocalBackend() {
-        http->Stop();
-        thread.join();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     // TCP_NODELAY on every socket of this process bound to the server's port (the listening
     // socket and the connections it accepted), as the server's own setting would do.
     void SetNoDelay() const {
@@ -153,7 +127,7 @@ struct LocalBackend {
             sockaddr_in addr{};
             socklen_t len = sizeof addr;
             if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-                addr.sin_family != AF_INET || ntohs(addr.sin_port) != http->port())
+                addr.sin_family != AF_INET || ntohs(addr.sin_port) != server.port)
                 continue;
             int on = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -214,15 +188,7 @@ struct LatencyRig {
         const bool verbose = std::getenv("SB_BENCH_LOG") != nullptr;
         eng::Log::SetFilter(verbose ? eng::LogLevel::Info : eng::LogLevel::Warning);
         eng::Log::SetConsoleEnabled(verbose);
-        char tmpl[] = "/tmp/sb-bench-latency-data-XXXXXX";
-        dataDir = mkdtemp(tmpl);
-        Qor::DataDirectory::SetCurrent(dataDir);
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = backend.url;
-        settings.internetProbeUrl = backend.url + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
-        if (auto config = Qor::LoadGameConfig(Qor::GameConfigPath()))
-            Qor::Pool::Set<Qor::GameConfig>(std::make_shared<Qor::GameConfig>(*config));
+        dataDir = sbbench::PrepareApp("sb-bench-latency-data", backend.url);
         std::string error;
         fonts = eng::SdlFontBackend::Create(eng::FontPaths{}, &error);
         device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
@@ -230,21 +196,11 @@ struct LatencyRig {
 
         app = std::make_unique<eng::Application>(std::make_unique<eng::RealClock>());
         app->SetPlatform(&input);
-        app->scene().Load([this](eng::Scene& s) {
-            s.CreateObject("Bus").AddComponent<Qor::EventController>();
-            auto& canvas = eng::Canvas::Create(s, "UICanvas");
-            canvas.gameObject().AddComponent<eng::EventSystem>();
-            auto& groupRt = eng::AddUIObject(canvas.gameObject(), "UIGroup");
-            groupRt.StretchToParent();
-            ui = &groupRt.gameObject().AddComponent<Qor::UIGroup>();
-            inGame = &Qor::BuildScreenInGame2(groupRt.gameObject());
-            Qor::BuildScreenResult(groupRt.gameObject());
-            Qor::BuildColorPicker(groupRt.gameObject());
-            Qor::UIFactory::BuildPopupLoading(groupRt.gameObject());
-            Qor::UIFactory::BuildToastGroup(canvas.gameObject());
-            network = &Qor::BuildNetworkObjects(s.CreateObject("Net"), canvas.gameObject());
-            Qor::BuildPlayObjects(s.CreateObject("Play"));
-        });
+        sbbench::InGameScene scene;
+        app->scene().Load([&](eng::Scene& s) { scene = sbbench::BuildInGameScene(s); });
+        ui = scene.ui;
+        inGame = scene.inGame;
+        network = scene.network;
         app->Step();
         // Paced here instead, with the render inside the frame as the platform's would be (the
         // event bus asks for 60 frames a second when it wakes).
@@ -253,16 +209,7 @@ struct LatencyRig {
         bool done = false;
         network->Login().Then([&] { done = true; }, [&](const eng::Rejection&) { done = true; });
         for (int i = 0; i < 600 && !done; ++i) Frame();
-        auto* game = Qor::Pool::Get<Qor::Game>();
-        game->isHaveLiveRender = true;
-        game->timeDelayRequestRender = 0.5f;
-        game->currentPrompt = game->currentDescription = "a cozy cabin in a snowy forest at dusk";
-        game->currentTitle = "Snow cabin";
-        game->currentBGColor = eng::Color::White();
-        Qor::Pool::Get<Qor::PlayerSecret>()->isCompleteTut = true;
-        Qor::Pool::Get<Qor::PlayerSecret>()->level = 1;
-        inGame->InitLevel();
-        ui->ShowScreen(inGame);
+        sbbench::OpenLiveLevel(scene);
         for (int i = 0; i < 90; ++i) Frame();  // the opening preview, the popup gone
     }
     ~LatencyRig() {
@@ -402,11 +349,7 @@ void Latency_NoDelayOnServerSockets(benchmark::State& state) {
 BENCHMARK(Latency_NagleOnServerSockets)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Latency_NoDelayOnServerSockets)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using sbbench::Median;
 
 template <class F>
 double MedianOf(const std::vector<Sample>& samples, F field) {

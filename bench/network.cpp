@@ -30,19 +30,17 @@
 #include "app/core/settings/DeploymentSettings.h"
 #include "app/state/Game.h"
 #include "app/state/data/PlayerSecret.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/InProcessBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/PngWriter.h"
 #include "engine/net/Http.h"
-#include "server/Api.h"
-#include "server/Catalogue.h"
-#include "server/HttpServer.h"
 #include "server/LevelSketch.h"
 #include "server/SketchPen.h"
 #include "server/SketchRenderer.h"
-#include "server/SqliteStore.h"
 
 namespace {
 
@@ -60,11 +58,7 @@ void Record(const std::string& name, double value) {
     g_results[name].push_back(value);
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using sbbench::Median;
 
 // Times the generator inside the server, to show its share of the wait.
 class TimedGenerator final : public sbserver::Generator {
@@ -85,38 +79,9 @@ private:
 
 // The reference server in this process.
 struct LiveServer {
-    std::string dir;
-    std::unique_ptr<sbserver::SqliteStore> store;
     TimedGenerator generator;
-    std::unique_ptr<sbserver::Api> api;
-    std::unique_ptr<sbserver::HttpServer> http;
-    std::thread thread;
-
-    LiveServer() {
-        char tmpl[] = "/tmp/sb-bench-net-XXXXXX";
-        dir = mkdtemp(tmpl);
-        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db",
-                                                        sbserver::Durability::Normal);
-        auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
-        sbserver::EnsureCatalogue(*store, seed.seed);
-        sbserver::ServerOptions options;
-        options.port = 0;
-        api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
-        http = std::make_unique<sbserver::HttpServer>(options, *api);
-        std::string error;
-        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
-        thread = std::thread([this] { http->Run(); });
-    }
-    ~LiveServer() {
-        http->Stop();
-        thread.join();
-        http.reset();
-        api.reset();
-        store.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(http->port()); }
+    sbbench::InProcessBackend backend{generator, "sb-bench-net"};
+    std::string Url() const { return backend.url; }
 };
 
 // What a promise of T hands over (nothing for void).
@@ -129,10 +94,7 @@ struct Client {
     Qor::NetworkGroup* network = nullptr;
 
     explicit Client(const std::string& base) {
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = base;
-        settings.internetProbeUrl = base + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbbench::PointAppAt(base);
         app.scene().Load([&](eng::Scene& s) {
             network = &s.CreateObject("network").AddComponent<Qor::NetworkGroup>();
             network->LocateGroup();

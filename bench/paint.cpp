@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "engine/paint/Compositor.h"
 #include "engine/paint/PaintCanvas.h"
 #include "engine/paint/StrokeRecording.h"
@@ -161,10 +162,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunAsGiven(argc, argv, reporter) != 0) return 1;
     benchmark::Shutdown();
 
     auto t = [&](const char* n) { return reporter.times.count(n) ? reporter.times[n] : 0.0; };

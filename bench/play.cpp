@@ -50,6 +50,9 @@
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIFactory.h"
 #include "app/ui/UIGroup.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/InGameScene.h"
+#include "bench/support/InProcessBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Base64.h"
@@ -67,11 +70,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
-#include "server/Api.h"
-#include "server/Catalogue.h"
-#include "server/HttpServer.h"
 #include "server/SketchRenderer.h"
-#include "server/SqliteStore.h"
 
 namespace {
 
@@ -300,44 +299,12 @@ BENCHMARK(LiveRender_AnswerJsonGeneralTree)->Unit(benchmark::kMillisecond)->UseR
 
 // ---- frame time while drawing with live rendering ------------------------------------------
 
-// The reference backend in this process, on a free loopback port, with the built-in generator.
-struct LocalBackend {
-    std::string dir;
-    std::unique_ptr<sbserver::SqliteStore> store;
-    sbserver::SketchRenderer generator{512};
-    std::unique_ptr<sbserver::Api> api;
-    std::unique_ptr<sbserver::HttpServer> http;
-    std::thread thread;
-    std::string url;
-
-    LocalBackend() {
-        char tmpl[] = "/tmp/sb-bench-play-XXXXXX";
-        dir = mkdtemp(tmpl);
-        store = std::make_unique<sbserver::SqliteStore>(dir + "/bench.db",
-                                                        sbserver::Durability::Normal);
-        auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
-        sbserver::EnsureCatalogue(*store, seed.seed);
-        sbserver::ServerOptions options;
-        options.port = 0;
-        api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
-        http = std::make_unique<sbserver::HttpServer>(options, *api);
-        std::string error;
-        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
-        url = http->Url();
-        thread = std::thread([this] { http->Run(); });
-    }
-    ~LocalBackend() {
-        http->Stop();
-        thread.join();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 // The in-game screen as the application builds it, drawn by the headless renderer, logged in
 // to the local backend, live rendering every 0.5 s.
 struct PlayRig {
-    LocalBackend backend;
+    // The reference backend in this process, with the built-in generator.
+    sbbench::InProcessBackend backend{std::make_unique<sbserver::SketchRenderer>(512),
+                                      "sb-bench-play"};
     eng::InputPlatform input;
     std::unique_ptr<eng::Application> app;
     std::unique_ptr<eng::SdlFontBackend> fonts;
@@ -352,15 +319,7 @@ struct PlayRig {
     PlayRig() {
         eng::Log::SetFilter(eng::LogLevel::Warning);
         eng::Log::SetConsoleEnabled(false);
-        char tmpl[] = "/tmp/sb-bench-data-XXXXXX";
-        dataDir = mkdtemp(tmpl);
-        Qor::DataDirectory::SetCurrent(dataDir);
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = backend.url;
-        settings.internetProbeUrl = backend.url + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
-        if (auto config = Qor::LoadGameConfig(Qor::GameConfigPath()))
-            Qor::Pool::Set<Qor::GameConfig>(std::make_shared<Qor::GameConfig>(*config));
+        dataDir = sbbench::PrepareApp("sb-bench-data", backend.url);
         std::string error;
         fonts = eng::SdlFontBackend::Create(eng::FontPaths{}, &error);
         device = eng::SdlRenderDevice::CreateHeadless(540, 960, &error);
@@ -368,35 +327,16 @@ struct PlayRig {
 
         app = std::make_unique<eng::Application>(std::make_unique<eng::ManualClock>());
         app->SetPlatform(&input);
-        app->scene().Load([this](eng::Scene& s) {
-            s.CreateObject("Bus").AddComponent<Qor::EventController>();
-            auto& canvas = eng::Canvas::Create(s, "UICanvas");
-            canvas.gameObject().AddComponent<eng::EventSystem>();
-            auto& groupRt = eng::AddUIObject(canvas.gameObject(), "UIGroup");
-            groupRt.StretchToParent();
-            ui = &groupRt.gameObject().AddComponent<Qor::UIGroup>();
-            inGame = &Qor::BuildScreenInGame2(groupRt.gameObject());
-            Qor::BuildScreenResult(groupRt.gameObject());
-            Qor::BuildColorPicker(groupRt.gameObject());
-            Qor::UIFactory::BuildPopupLoading(groupRt.gameObject());
-            Qor::UIFactory::BuildToastGroup(canvas.gameObject());
-            network = &Qor::BuildNetworkObjects(s.CreateObject("Net"), canvas.gameObject());
-            Qor::BuildPlayObjects(s.CreateObject("Play"));
-        });
+        sbbench::InGameScene scene;
+        app->scene().Load([&](eng::Scene& s) { scene = sbbench::BuildInGameScene(s); });
+        ui = scene.ui;
+        inGame = scene.inGame;
+        network = scene.network;
         app->Step();
         bool done = false;
         network->Login().Then([&] { done = true; }, [&](const eng::Rejection&) { done = true; });
         for (int i = 0; i < 3000 && !done; ++i) Frame();
-        auto* game = Qor::Pool::Get<Qor::Game>();
-        game->isHaveLiveRender = true;
-        game->timeDelayRequestRender = 0.5f;
-        game->currentPrompt = game->currentDescription = "a cozy cabin in a snowy forest at dusk";
-        game->currentTitle = "Snow cabin";
-        game->currentBGColor = eng::Color::White();
-        Qor::Pool::Get<Qor::PlayerSecret>()->isCompleteTut = true;
-        Qor::Pool::Get<Qor::PlayerSecret>()->level = 1;
-        inGame->InitLevel();
-        ui->ShowScreen(inGame);
+        sbbench::OpenLiveLevel(scene);
         for (int i = 0; i < 120; ++i) Frame();  // the opening preview, the popup gone
     }
     ~PlayRig() {
@@ -483,34 +423,7 @@ BENCHMARK(FrameTime_DrawingWithLiveRender)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Keeps the median (or, without repetitions, the only) real time of each benchmark.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    std::map<std::string, std::map<std::string, double>> counters;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string name = run.run_name.function_name;
-            if (median || (run.run_type == Run::RT_Iteration && !ms.count(name))) {
-                ms[name] = run.GetAdjustedRealTime();
-                for (auto& [k, c] : run.counters) counters[name][k] = c.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Get(const std::string& name) const {
-        auto it = ms.find(name);
-        return it == ms.end() ? 0.0 : it->second;
-    }
-    double Counter(const std::string& name, const std::string& key) const {
-        auto it = counters.find(name);
-        if (it == counters.end()) return 0;
-        auto c = it->second.find(key);
-        return c == it->second.end() ? 0.0 : c->second;
-    }
-};
+using SummaryReporter = sbbench::MedianReporter;
 
 void PrintSummary(const SummaryReporter& r) {
     std::printf("\n");
@@ -585,21 +498,8 @@ void PrintSummary(const SummaryReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5",
-                aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunRepeated(argc, argv, reporter) != 0) return 1;
     PrintSummary(reporter);
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@
 #include "app/home/EnterPromptHome.h"
 #include "app/home/PromptLayout.h"
 #include "app/ui/TextCharacters.h"
+#include "bench/support/BenchMain.h"
 #include "engine/core/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -125,10 +126,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunAsGiven(argc, argv, reporter) != 0) return 1;
     benchmark::Shutdown();
     return 0;
 }

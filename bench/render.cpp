@@ -22,6 +22,7 @@
 
 #include "app/drawing/DrawCanvas.h"
 #include "app/scene/CanvasPlayground.h"
+#include "bench/support/BenchMain.h"
 #include "engine/core/Application.h"
 #include "engine/input/InputPlatform.h"
 #include "engine/platform/sdl/SdlFontBackend.h"
@@ -390,34 +391,7 @@ void BM_WindowDrawingFrame_Damage(benchmark::State& state) {
 BENCHMARK(BM_WindowDrawingFrame_FullRedraw)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowDrawingFrame_Damage)->Iterations(600)->Unit(benchmark::kMillisecond);
 
-// Keeps the median (or, without repetitions, the only) time and counters of each benchmark.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    std::map<std::string, std::map<std::string, double>> counters;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string name = run.run_name.function_name;
-            if (median || (run.run_type == Run::RT_Iteration && !ms.count(name))) {
-                ms[name] = run.GetAdjustedRealTime();
-                for (auto& [k, c] : run.counters) counters[name][k] = c.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Get(const std::string& name) const {
-        auto it = ms.find(name);
-        return it == ms.end() ? 0.0 : it->second;
-    }
-    double Counter(const std::string& name, const std::string& key) const {
-        auto it = counters.find(name);
-        if (it == counters.end()) return 0;
-        auto c = it->second.find(key);
-        return c == it->second.end() ? 0.0 : c->second;
-    }
-};
+using SummaryReporter = sbbench::MedianReporter;
 
 void PrintSummary(const SummaryReporter& r) {
     std::printf("\nDamage-based frames against full redraws (medians)\n");
@@ -457,21 +431,8 @@ void PrintSummary(const SummaryReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5",
-                aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (sbbench::RunRepeated(argc, argv, reporter) != 0) return 1;
     PrintSummary(reporter);
     benchmark::Shutdown();
     return 0;

@@ -25,19 +25,17 @@
 
 #include "app/core/json/JsonService.h"
 #include "app/records/ApiRecords.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/InProcessBackend.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/JpegEncoder.h"
 #include "engine/graphics/PngWriter.h"
 #include "server/AccessTokens.h"
-#include "server/Api.h"
-#include "server/Catalogue.h"
-#include "server/HttpServer.h"
 #include "server/LevelSketch.h"
 #include "server/SketchPen.h"
 #include "server/SketchRenderer.h"
-#include "server/SqliteStore.h"
 #include "tests/server/RawHttp.h"
 
 namespace {
@@ -52,11 +50,7 @@ void Record(const std::string& name, double ms) {
     g_msPerItem[name].push_back(ms);
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using sbbench::Median;
 
 // What a user draws before the picture is worth keeping: a house with windows, a sun, a tree.
 Image BenchSketch() {
@@ -79,52 +73,17 @@ void BM_BuiltinGenerator512(benchmark::State& state) {
 }
 
 // One server in this process per generator, on a free loopback port.
-struct LiveServer {
-    std::string dir;
-    std::unique_ptr<SqliteStore> store;
-    std::unique_ptr<Generator> generator;
-    std::unique_ptr<Api> api;
-    std::unique_ptr<HttpServer> http;
-    std::thread thread;
+struct LiveServer : sbbench::InProcessBackend {
     std::string token;
-    int port = 0;
 
     explicit LiveServer(std::unique_ptr<Generator> gen,
                         std::function<void(ServerOptions&)> tweak = {})
-        : generator(std::move(gen)) {
-        char tmpl[] = "/tmp/sb-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-        store = std::make_unique<SqliteStore>(dir + "/bench.db", Durability::Normal);
-        auto seed = LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
-        EnsureCatalogue(*store, seed.seed);
-        ServerOptions options;
-        options.port = 0;
-        options.httpThreads = 128;
-        options.queue = 256;
-        if (tweak) tweak(options);
-        api = std::make_unique<Api>(options, *store, *generator, seed.seed);
-        http = std::make_unique<HttpServer>(options, *api);
-        std::string error;
-        if (!http->Bind(&error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
-        port = http->port();
-        thread = std::thread([this] { http->Run(); });
-        httplib::Client c("127.0.0.1", port);
-        Qor::LoginRequest login;
-        login.uuid = "bench";
-        auto res = c.Post("/api/auth/login-anonymous", Qor::JsonService().ToJson(login),
-                          "application/json");
-        token =
-            Qor::JsonService().FromJson<Qor::LoginResponse>(res->body)->data->accessToken.value_or(
-                "");
-    }
-    ~LiveServer() {
-        http->Stop();
-        thread.join();
-        http.reset();
-        api.reset();
-        store.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        : InProcessBackend(std::move(gen), "sb-bench", [&tweak](ServerOptions& options) {
+              options.httpThreads = 128;
+              options.queue = 256;
+              if (tweak) tweak(options);
+          }) {
+        token = LoginAnonymous("bench");
     }
 };
 

@@ -20,6 +20,7 @@
 #include "app/services/ServicesController.h"
 #include "app/state/data/DataController.h"
 #include "app/state/data/SecureDataModule.h"
+#include "bench/support/InProcessBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/platform/prefs/FilePreferenceStore.h"
@@ -29,9 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "sb-bench-stores-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
+    return sbbench::MakeTempDir("sb-bench-stores");
 }
 
 void FillRecord(Qor::PlayerSecret& p) {

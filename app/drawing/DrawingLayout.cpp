@@ -16,6 +16,7 @@
 #include "app/drawing/EraserCursor.h"
 #include "app/drawing/PopupChooseColor.h"
 #include "app/drawing/ToolSizeUI.h"
+#include "app/ui/UIBuild.h"
 #include "engine/paint/Brush.h"
 #include "engine/paint/PaintCanvasBinding.h"
 #include "engine/scene/GameObject.h"
@@ -35,6 +36,8 @@ namespace {
 
 using eng::Color;
 using eng::Vector2;
+using Qor::UIBuild::Fill;
+using Qor::UIBuild::Label;
 
 // The app's look: soft lavender, white cards, one violet accent.
 const Color kInk = Color::FromBytes(0x23, 0x24, 0x3A);
@@ -56,31 +59,11 @@ eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, f
     return rt;
 }
 
-eng::Image& Fill(eng::RectTransform& rt, Color c,
-                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
-    auto& img = rt.gameObject().AddComponent<eng::Image>();
-    img.SetColor(c);
-    img.SetShape(shape, radius);
-    return img;
-}
-
 eng::Image& Decor(eng::RectTransform& rt, Color c,
                   eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
     auto& img = Fill(rt, c, shape, radius);
     img.SetRaycastTarget(false);
     return img;
-}
-
-eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Color c,
-                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft,
-                 eng::FontStyle style = eng::FontStyle::Regular) {
-    auto& t = rt.gameObject().AddComponent<eng::Text>();
-    t.SetText(text);
-    t.SetFontSize(size);
-    t.SetColor(c);
-    t.SetAlignment(align);
-    t.SetFontStyle(style);
-    return t;
 }
 
 eng::Icon& AddIcon(eng::GameObject& parent, const std::string& name, float size, Color c, float w,

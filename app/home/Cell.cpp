@@ -22,15 +22,7 @@ namespace Qor {
 
 void Cell::Start() {
     SetEvent(btn.Get(), [this] { OnTap(); });
-    eng::Tweens()
-        .RepeatingCall(0.1,
-                       [weak = loading] {
-                           if (auto* o = weak.Get())
-                               if (o->activeInHierarchy())
-                                   if (auto* rt = eng::GetRect(*o))
-                                       rt->SetRotation(rt->localEulerAngles().z - 30);
-                       })
-        .SetLink(LifeToken());
+    TurnSpinner(*this, loading);
 }
 
 void Cell::SetData(const ContentScroller::Level& level, int id) {

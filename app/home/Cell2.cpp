@@ -71,15 +71,7 @@ void Cell2::Start() {
 void Cell2::StartSpinner() {
     if (m_SpinnerStarted || !loading) return;
     m_SpinnerStarted = true;
-    eng::Tweens()
-        .RepeatingCall(0.1,
-                       [weak = loading] {
-                           if (auto* o = weak.Get())
-                               if (o->activeInHierarchy())
-                                   if (auto* rt = eng::GetRect(*o))
-                                       rt->SetRotation(rt->localEulerAngles().z - 30);
-                       })
-        .SetLink(LifeToken());
+    TurnSpinner(*this, loading);
 }
 
 void Cell2::SetData(const ContentScroller::Level& level) {

@@ -11,6 +11,9 @@
 #include "app/state/Utilities.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/ImageDecoder.h"
+#include "engine/scene/GameObject.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/RectTransform.h"
 
 namespace Qor {
 
@@ -70,6 +73,18 @@ HomeTexture RecentPictures::Get(const LevelResponseData& entry) {
     HomeTexture texture = Utilities::GetTextureRecent(entry);
     m_ByPath[path] = {stamp, texture};
     return texture;
+}
+
+void TurnSpinner(const eng::Object& owner, eng::WeakRef<eng::GameObject> spinner) {
+    eng::Tweens()
+        .RepeatingCall(0.1,
+                       [spinner] {
+                           if (auto* o = spinner.Get())
+                               if (o->activeInHierarchy())
+                                   if (auto* rt = eng::GetRect(*o))
+                                       rt->SetRotation(rt->localEulerAngles().z - 30);
+                       })
+        .SetLink(owner.LifeToken());
 }
 
 }  // namespace Qor

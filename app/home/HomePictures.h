@@ -10,6 +10,7 @@
 
 #include "app/records/LevelResponseData.h"
 #include "engine/graphics/Texture.h"
+#include "engine/scene/GameObject.h"
 
 namespace Qor {
 
@@ -46,5 +47,9 @@ private:
 
 // A picture file, decoded; null when missing or unreadable.
 HomeTexture LoadPictureFile(const std::string& path);
+
+// Turns a card's loading spinner 30 degrees every 0.1 s while it is active, until `owner` or the
+// spinner goes.
+void TurnSpinner(const eng::Object& owner, eng::WeakRef<eng::GameObject> spinner);
 
 }  // namespace Qor

@@ -6,6 +6,7 @@
 #include "app/home/EnterPromptHome.h"
 #include "app/home/PopupEnterPromptInGame.h"
 #include "app/ui/InteractableLook.h"
+#include "app/ui/UIBuild.h"
 #include "app/ui/UIStyle.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ContentSizeFitter.h"
@@ -23,6 +24,9 @@ namespace {
 
 using eng::Color;
 namespace style = UIStyle;
+using Qor::UIBuild::Card;
+using Qor::UIBuild::Fill;
+using Qor::UIBuild::Label;
 
 const Color kField = Color::FromBytes(0xF3, 0xF2, 0xF8);
 const Color kClearBg = Color::FromBytes(0xE6, 0xE4, 0xEF);
@@ -64,42 +68,12 @@ eng::RectTransform& BottomBar(eng::GameObject& parent, const std::string& name, 
     return rt;
 }
 
-eng::Image& Fill(eng::RectTransform& rt, Color c,
-                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0,
-                 bool raycast = true) {
-    auto& img = rt.gameObject().AddComponent<eng::Image>();
-    img.SetColor(c);
-    img.SetShape(shape, radius);
-    img.SetRaycastTarget(raycast);
-    return img;
-}
-
-eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Color c,
-                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft,
-                 eng::FontStyle fontStyle = eng::FontStyle::Regular) {
-    auto& t = rt.gameObject().AddComponent<eng::Text>();
-    t.SetText(text);
-    t.SetFontSize(size);
-    t.SetColor(c);
-    t.SetAlignment(align);
-    t.SetFontStyle(fontStyle);
-    return t;
-}
-
 eng::Icon& IconOn(eng::RectTransform& rt, const std::string& name, float size, Color c) {
     auto& icon = rt.gameObject().AddComponent<eng::Icon>();
     icon.SetName(name);
     icon.SetSize(size);
     icon.SetColor(c);
     return icon;
-}
-
-// A white card with a soft shadow filling `rt`.
-void Card(eng::RectTransform& rt, float radius) {
-    auto& shadow = Inset(rt.gameObject(), "Shadow", -6, 2, -6, -14);
-    Fill(shadow, style::kShadow, eng::ImageShape::RoundedRect, radius + 6, false);
-    Fill(Inset(rt.gameObject(), "Body", 0, 0, 0, 0), style::kCard, eng::ImageShape::RoundedRect,
-         radius, false);
 }
 
 struct Pill {

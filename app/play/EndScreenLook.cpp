@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ui/UIBuild.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -17,15 +18,7 @@ namespace {
 
 namespace style = UIStyle;
 
-eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c,
-                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0,
-                 bool raycast = true) {
-    auto& img = rt.gameObject().AddComponent<eng::Image>();
-    img.SetColor(c);
-    img.SetShape(shape, radius);
-    img.SetRaycastTarget(raycast);
-    return img;
-}
+using Qor::UIBuild::Fill;
 
 }  // namespace
 
@@ -39,14 +32,6 @@ eng::RectTransform& ScreenRoot(eng::GameObject& parent, const std::string& name)
     auto& rt = Stretch(parent, name);
     Fill(rt, style::kBackground);
     return rt;
-}
-
-void Card(eng::RectTransform& rt, float radius) {
-    auto& shadow = Stretch(rt.gameObject(), "Shadow");
-    shadow.StretchToParent(-6, -14, -6, 2);
-    Fill(shadow, style::kShadow, eng::ImageShape::RoundedRect, radius + 6, false);
-    Fill(Stretch(rt.gameObject(), "Body"), style::kCard, eng::ImageShape::RoundedRect, radius,
-         false);
 }
 
 eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size,

@@ -4,6 +4,7 @@
 // y down. Used only while a scene is built.
 #include <string>
 
+#include "app/ui/UIBuild.h"
 #include "engine/graphics/Color.h"
 
 namespace eng {
@@ -21,7 +22,7 @@ namespace Qor::EndScreenLook {
 eng::RectTransform& ScreenRoot(eng::GameObject& parent, const std::string& name);
 eng::RectTransform& Stretch(eng::GameObject& parent, const std::string& name, float inset = 0);
 // A white rounded card with a soft shadow over `rt`.
-void Card(eng::RectTransform& rt, float radius);
+using UIBuild::Card;
 eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size,
                  const eng::Color& color, bool bold = false, bool centred = true);
 eng::Icon& IconIn(eng::RectTransform& rt, const std::string& name, float size,

@@ -13,6 +13,7 @@
 #include "app/play/ScreenResult.h"
 #include "app/play/TextureLerpOperator.h"
 #include "app/ui/InteractableLook.h"
+#include "app/ui/UIBuild.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -30,6 +31,9 @@ namespace {
 using eng::Color;
 using eng::Vector2;
 namespace style = UIStyle;
+using Qor::UIBuild::Card;
+using Qor::UIBuild::Fill;
+using Qor::UIBuild::Label;
 
 const Color kItem = Color::FromBytes(0xF1, 0xF0, 0xF7);
 const Color kOnAccent = Color::White();
@@ -40,37 +44,6 @@ eng::RectTransform& Stretch(eng::GameObject& parent, const std::string& name, fl
     auto& rt = eng::AddUIObject(parent, name);
     rt.StretchToParent(inset, inset, inset, inset);
     return rt;
-}
-
-eng::Image& Fill(eng::RectTransform& rt, Color c,
-                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0,
-                 bool raycast = true) {
-    auto& img = rt.gameObject().AddComponent<eng::Image>();
-    img.SetColor(c);
-    img.SetShape(shape, radius);
-    img.SetRaycastTarget(raycast);
-    return img;
-}
-
-// A white card with a soft shadow, filling `rt`.
-void Card(eng::RectTransform& rt, float radius) {
-    auto& shadow = Stretch(rt.gameObject(), "Shadow");
-    shadow.StretchToParent(-6, -14, -6, 2);
-    Fill(shadow, style::kShadow, eng::ImageShape::RoundedRect, radius + 6, false);
-    Fill(Stretch(rt.gameObject(), "Body"), style::kCard, eng::ImageShape::RoundedRect, radius,
-         false);
-}
-
-eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, Color c,
-                 eng::TextAlignment align = eng::TextAlignment::MiddleLeft,
-                 eng::FontStyle fontStyle = eng::FontStyle::Regular) {
-    auto& t = rt.gameObject().AddComponent<eng::Text>();
-    t.SetText(text);
-    t.SetFontSize(size);
-    t.SetColor(c);
-    t.SetAlignment(align);
-    t.SetFontStyle(fontStyle);
-    return t;
 }
 
 eng::Icon& IconIn(eng::GameObject& parent, const std::string& name, float size, Color c, float w,

@@ -38,9 +38,11 @@ bool LaunchLevel::IsStartupFinished() {
     return !loading || loading->IsHide();
 }
 
-void LaunchLevel::Update() {
+void LaunchLevel::LateUpdate() {
     // Polled rather than hooked on an event: the start-up ends inside the loading bar's tween,
-    // and the level must start after everything that step does.
+    // and the level must start after everything that step does. Late in the frame, after the
+    // tweens: the home screen the start-up shows is covered before that frame is drawn, as the
+    // first-run level covers it.
     if (!IsPending()) {
         SetEnabled(false);  // nothing asked for, or done: no more polling
         return;

@@ -37,7 +37,7 @@ public:
     bool IsPending() const { return request.IsSet() && !m_Done; }
     bool IsDone() const { return m_Done; }
 
-    void Update() override;
+    void LateUpdate() override;
 
     // The start-up is over: logged in, page 1 of the catalogue there, the home screen on top.
     static bool IsStartupFinished();

@@ -6,6 +6,7 @@
 #include "app/home/EnterPromptHome.h"
 #include "app/home/PopupEnterPromptInGame.h"
 #include "app/home/PromptLayout.h"
+#include "app/ui/UIBuild.h"
 #include "engine/core/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -31,6 +32,7 @@ namespace {
 
 using eng::Color;
 using eng::Vector2;
+using Qor::UIBuild::Fill;
 
 // The look: soft lavender background, white cards, one violet accent.
 const Color kBackground = Color::FromBytes(0xF4, 0xF2, 0xFA);
@@ -40,14 +42,6 @@ const Color kAccentSoft = Color::FromBytes(0xEC, 0xE9, 0xFD);
 const Color kInk = Color::FromBytes(0x23, 0x24, 0x3A);
 const Color kMuted = Color::FromBytes(0x7A, 0x7C, 0x93);
 const Color kField = Color::FromBytes(0xF3, 0xF3, 0xF8);
-
-eng::Image& Fill(eng::RectTransform& rt, Color c,
-                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
-    auto& img = rt.gameObject().AddComponent<eng::Image>();
-    img.SetColor(c);
-    img.SetShape(shape, radius);
-    return img;
-}
 
 eng::Text& Label(eng::GameObject& parent, const std::string& name, const std::string& text,
                  float size, Color c, eng::TextAlignment align = eng::TextAlignment::TopLeft,

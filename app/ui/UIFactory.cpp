@@ -6,6 +6,7 @@
 #include "app/ui/ScreenLoading.h"
 #include "app/ui/ToastGroup.h"
 #include "app/ui/ToastNotify.h"
+#include "app/ui/UIBuild.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Icon.h"
@@ -25,13 +26,7 @@ eng::RectTransform& Full(eng::GameObject& parent, const std::string& name) {
     return rt;
 }
 
-eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c,
-                 eng::ImageShape shape = eng::ImageShape::Rectangle, float radius = 0) {
-    auto& img = rt.gameObject().AddComponent<eng::Image>();
-    img.SetColor(c);
-    img.SetShape(shape, radius);
-    return img;
-}
+using Qor::UIBuild::Fill;
 
 eng::Text& Line(eng::GameObject& parent, const std::string& name, const std::string& text,
                 float size, const eng::Color& c, eng::FontStyle style = eng::FontStyle::Regular) {

@@ -4,99 +4,26 @@
 // the first-run level and back to the home; a category, Try on a card, three strokes, finish,
 // home, Recent; then Recent again, View, re-draw.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "app/core/Controllers.h"
-#include "app/core/Pool.h"
 #include "app/drawing/DrawCanvas.h"
 #include "app/play/ScreenInGame2.h"
 #include "app/play/ScreenReDraw.h"
 #include "app/play/ScreenResult.h"
-#include "app/scene/MainScene.h"
-#include "app/ui/UIGroup.h"
-#include "engine/core/Application.h"
-#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/RectTransform.h"
+#include "tests/e2e/E2ESupport.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Json = nlohmann::json;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct Box {
-    float x = 0, y = 0, w = 0, h = 0;  // canvas units, from the top-left corner
-    bool empty() const { return w <= 0 || h <= 0; }
-    eng::Vector2 At(float u, float v) const { return {x + u * w, y + v * h}; }
-    eng::Vector2 Center() const { return At(0.5f, 0.5f); }
-    bool Contains(eng::Vector2 p) const {
-        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
-    }
-};
-
-// The first active object named path[0], then inside it the first active path[1], and so on.
-// Pointers into `dump`: children are walked by reference, never copied.
-const Json* Find(const Json& dump, const std::vector<std::string>& path) {
-    std::function<const Json*(const Json&, const std::string&)> walk =
-        [&](const Json& o, const std::string& name) -> const Json* {
-        if (!o.value("activeInHierarchy", false)) return nullptr;
-        if (o.value("name", "") == name) return &o;
-        if (o.contains("children"))
-            for (const auto& c : o["children"])
-                if (const Json* hit = walk(c, name)) return hit;
-        return nullptr;
-    };
-    const Json* at = nullptr;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const Json* found = nullptr;
-        if (i == 0) {
-            for (const auto& root : dump["objects"])
-                if ((found = walk(root, path[0]))) break;
-        } else {
-            if (at->contains("children"))
-                for (const auto& c : (*at)["children"])
-                    if ((found = walk(c, path[i]))) break;
-        }
-        if (!found) return nullptr;
-        at = found;
-    }
-    return at;
-}
-
-Box RectOf(const Json& dump, const std::vector<std::string>& path) {
-    const Json* o = Find(dump, path);
-    if (!o || !o->contains("rect")) return {};
-    const auto& r = (*o)["rect"];
-    return {r["x"].get<float>(), r["y"].get<float>(), r["w"].get<float>(), r["h"].get<float>()};
-}
-
-std::string TextOf(const Json& dump, const std::vector<std::string>& path) {
-    const Json* o = Find(dump, path);
-    return o ? o->value("text", "") : "";
-}
+using namespace e2e;
 
 // Where the application's own layout puts the fixed buttons of the play screens.
 struct Layout {
@@ -105,16 +32,8 @@ struct Layout {
 };
 
 Layout MeasureLayout(const fs::path& scratch) {
-    eng::Log::SetConsoleEnabled(false);
     Layout out;
-    {
-        eng::Application app(std::make_unique<eng::ManualClock>());
-        Qor::MainSceneOptions options;
-        options.dataDirectory = scratch;
-        options.withNetwork = false;
-        Qor::MainScene scene;
-        app.scene().Load([&](eng::Scene& s) { scene = Qor::BuildMainScene(s, options); });
-        scene.ui->canvas->RebuildLayout();
+    MeasureMainScene(scratch, [&](Qor::MainScene& scene) {
         auto center = [](eng::Button* b) {
             return eng::GetRect(b->gameObject())->ScreenRect().center();
         };
@@ -124,50 +43,12 @@ Layout MeasureLayout(const fs::path& scratch) {
         out.finish = center(scene.inGame->btnCompleted);
         out.resultHome = center(scene.result->btnNext);
         out.reDraw = center(scene.reDraw->btnReDraw);
-    }
-    Qor::Controllers::Clear();
-    Qor::Pool::ClearAll();
-    eng::Log::SetConsoleEnabled(true);
+    });
     return out;
 }
 
-int RunProgram(const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string logPath = log.string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* out = std::freopen(logPath.c_str(), "w", stderr);
-        if (out) dup2(fileno(stderr), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class HomeE2ETest : public ::testing::Test {
+class HomeE2ETest : public E2ETest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sb-home-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        } else {
-            std::cerr << "screenshots, dumps and the program's logs are kept in " << dir << "\n";
-        }
-    }
-    Json Dump(const std::string& name) {
-        std::string text = ReadText(dir / name);
-        return text.empty() ? Json() : Json::parse(text, nullptr, false);
-    }
-    std::string P(const std::string& name) { return (dir / name).string(); }
     // One run of the program, no level option, on the shared data directory.
     int Run(const std::string& name, const std::string& script) {
         std::ofstream(dir / (name + ".script")) << script;
@@ -179,8 +60,6 @@ protected:
     static std::string Tap(eng::Vector2 p) {
         return "tap " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
     }
-
-    fs::path dir;
 };
 
 TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
@@ -188,11 +67,7 @@ TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
     ASSERT_TRUE(server.ok()) << server.error();
     const Layout layout = MeasureLayout(dir / "layout");
     ASSERT_FALSE(layout.canvas.empty());
-    std::ofstream(dir / "settings.json") << Json{
-        {"baseUrls",
-         {{"LIVE", server.baseUrl()}, {"DEV", server.baseUrl()}, {"PRE_LIVE", server.baseUrl()}}},
-        {"internetProbeUrl",
-         server.baseUrl() + "/api/health"}}.dump();
+    WriteSettings(server.baseUrl());
 
     // 1. A new user: login, the first-run level; its back arrow leads to the home screen.
     ASSERT_EQ(
@@ -279,6 +154,60 @@ TEST_F(HomeE2ETest, FromTheHomeThroughACategoryAndALevelToRecentAndARedraw) {
     EXPECT_EQ(again["flow"]["gameState"], "ScreenInGame2");
     EXPECT_EQ(again["flow"]["level"], tried) << "re-draw opens the same level again";
     EXPECT_EQ(again["flow"]["prompt"], prompt);
+}
+
+// The prompt box that leads the Home feed: a prompt longer than the box takes is cut at 300
+// characters, the counter says so, and Start drawing opens the typed-prompt level with the cut
+// text.
+TEST_F(HomeE2ETest, ALongPromptTypedOnTheHomeIsCutAt300AndStartsItsOwnLevel) {
+    sbtest::ServerProcess server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    const Layout layout = MeasureLayout(dir / "layout");
+    WriteSettings(server.baseUrl());
+
+    // The first-run level done: its back arrow leads to the home, whose dump says where things are.
+    ASSERT_EQ(Run("first", "wait 6\n" + Tap(layout.back) + "wait 3\ndump " + P("home.json") + "\n"),
+              0)
+        << ReadText(dir / "first.log");
+    const Json home = Dump("home.json");
+    ASSERT_TRUE(home.is_object());
+    ASSERT_EQ(home["flow"]["gameState"], "ScreenHome2");
+    const Box field = RectOf(home, {"ScreenHome2", "EnterPromptHome", "InputPrompt"});
+    const Box start = RectOf(home, {"ScreenHome2", "EnterPromptHome", "BtnStartDrawing"});
+    ASSERT_FALSE(field.empty()) << "the prompt box is on the home screen";
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(TextOf(home, {"ScreenHome2", "EnterPromptHome", "TextCount"}), "0/300");
+
+    // 320 characters: words, so the cut falls inside one, and a mark at each hundred to read it.
+    std::string typed;
+    while (typed.size() < 320) typed += "a fox " + std::to_string(typed.size()) + " in a wood, ";
+    typed.resize(320);
+    const std::string kept = typed.substr(0, 300);
+    ASSERT_EQ(Run("prompt", "wait 6\n" + Tap(layout.back) + "wait 3\n" + Tap(field.Center()) +
+                                "wait 2f\ntype " + typed + "\nwait 2f\ndump " + P("typed.json") +
+                                "\nscreenshot " + P("typed.png") + "\n" + Tap(start.Center()) +
+                                "wait 4\ndump " + P("level.json") + "\n"),
+              0)
+        << ReadText(dir / "prompt.log");
+    const Json typedDump = Dump("typed.json"), level = Dump("level.json");
+    ASSERT_TRUE(typedDump.is_object() && level.is_object());
+    const Json* input = Find(typedDump, {"ScreenHome2", "EnterPromptHome", "InputPrompt"});
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->contains("input"));
+    EXPECT_TRUE((*input)["input"]["focused"].get<bool>()) << "the tap focused the prompt box";
+    EXPECT_EQ((*input)["input"]["text"], kept) << "the box keeps the first 300 characters";
+    EXPECT_EQ(TextOf(typedDump, {"ScreenHome2", "EnterPromptHome", "TextCount"}), "300/300")
+        << "the counter stops at 300";
+    const Box startNow = RectOf(typedDump, {"ScreenHome2", "EnterPromptHome", "BtnStartDrawing"});
+    EXPECT_TRUE(startNow.Contains(start.Center())) << "Start drawing is where the home had it";
+    const Json* startButton =
+        Find(typedDump, {"ScreenHome2", "EnterPromptHome", "BtnStartDrawing"});
+    ASSERT_NE(startButton, nullptr);
+    EXPECT_TRUE((*startButton)["button"]["interactable"].get<bool>());
+
+    EXPECT_EQ(level["flow"]["gameState"], "ScreenInGame2");
+    EXPECT_EQ(level["flow"]["level"], -1) << "a typed prompt plays the typed-prompt level";
+    EXPECT_EQ(level["flow"]["prompt"], kept);
 }
 
 }  // namespace

@@ -3,51 +3,29 @@
 // three strokes on the canvas, the live picture, the finish button, the result screen. The
 // program's screenshots and scene dumps are what the test reads.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "app/core/Controllers.h"
-#include "app/core/Pool.h"
 #include "app/drawing/DrawCanvas.h"
 #include "app/play/ScreenInGame2.h"
-#include "app/scene/MainScene.h"
-#include "app/ui/UIGroup.h"
-#include "engine/core/Application.h"
-#include "engine/core/Log.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"  // Selectable.h needs it complete
 #include "engine/ui/RectTransform.h"
+#include "tests/e2e/E2ESupport.h"
 #include "tests/support/ServerProcess.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using namespace e2e;
 
 constexpr int kScreenWidth = 216;  // a fifth of the 1080 x 1920 canvas: fast to render
 constexpr float kScale = kScreenWidth / 1080.0f;
 constexpr int kLevel = 104;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Picture {
     int width = 0, height = 0;
@@ -75,32 +53,6 @@ Picture ReadPicture(const fs::path& p) {
     out.height = decoded.height;
     out.rgba = std::move(decoded.pixels);
     return out;
-}
-
-struct Box {
-    float x = 0, y = 0, w = 0, h = 0;  // canvas units, from the top-left corner
-    bool empty() const { return w <= 0 || h <= 0; }
-    eng::Vector2 At(float u, float v) const { return {x + u * w, y + v * h}; }
-};
-
-// The rectangle of the first active object of that name in a scene dump.
-Box FindRect(const Json& dump, const std::string& name) {
-    Box found;
-    std::function<bool(const Json&)> walk = [&](const Json& o) {
-        if (!o.value("activeInHierarchy", false)) return false;
-        if (o.value("name", "") == name && o.contains("rect")) {
-            const auto& r = o["rect"];
-            found = {r["x"].get<float>(), r["y"].get<float>(), r["w"].get<float>(),
-                     r["h"].get<float>()};
-            return true;
-        }
-        for (const auto& c : o.value("children", Json::array()))
-            if (walk(c)) return true;
-        return false;
-    };
-    for (const auto& root : dump["objects"])
-        if (walk(root)) break;
-    return found;
 }
 
 // Mean absolute difference per channel between two screenshots inside a canvas box.
@@ -135,62 +87,16 @@ struct Layout {
 };
 
 Layout MeasureLayout(const fs::path& scratch) {
-    eng::Log::SetConsoleEnabled(false);
     Layout out;
-    {
-        eng::Application app(std::make_unique<eng::ManualClock>());
-        Qor::MainSceneOptions options;
-        options.dataDirectory = scratch;
-        options.withNetwork = false;
-        Qor::MainScene scene;
-        app.scene().Load([&](eng::Scene& s) { scene = Qor::BuildMainScene(s, options); });
-        scene.ui->canvas->RebuildLayout();
+    MeasureMainScene(scratch, [&](Qor::MainScene& scene) {
         eng::Rect c = scene.inGame->canvas->canvasRect()->ScreenRect();
         out.canvas = {c.x, c.y, c.width, c.height};
         out.finish = eng::GetRect(scene.inGame->btnCompleted->gameObject())->ScreenRect().center();
-    }
-    Qor::Controllers::Clear();
-    Qor::Pool::ClearAll();
-    eng::Log::SetConsoleEnabled(true);
+    });
     return out;
 }
 
-// Runs the program and waits for it; its output goes to `log`. Returns the exit code, or -1.
-int RunProgram(const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string logPath = log.string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* out = std::freopen(logPath.c_str(), "w", stderr);
-        if (out) dup2(fileno(stderr), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class PlayLevelE2ETest : public ::testing::Test {
-protected:
-    void SetUp() override { dir = sbtest::MakeTempDir("sb-e2e"); }
-    void TearDown() override {
-        if (!HasFailure()) {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        } else {
-            std::cerr << "screenshots, dumps and the program's log are kept in " << dir << "\n";
-        }
-    }
-    Json Dump(const std::string& name) {
-        std::string text = ReadText(dir / name);
-        return text.empty() ? Json() : Json::parse(text, nullptr, false);
-    }
-
-    fs::path dir;
-};
+class PlayLevelE2ETest : public E2ETest {};
 
 TEST_F(PlayLevelE2ETest, ThreeStrokesMakeTheLivePictureAndFinishingShowsTheFinalPicture) {
     sbtest::ServerProcess server;
@@ -206,13 +112,7 @@ TEST_F(PlayLevelE2ETest, ThreeStrokesMakeTheLivePictureAndFinishingShowsTheFinal
         {0.15f, 0.2f, 0.85f, 0.3f}, {0.2f, 0.75f, 0.8f, 0.55f}, {0.5f, 0.1f, 0.52f, 0.9f}};
 
     {
-        std::ofstream config(dir / "settings.json");
-        config << Json{{"baseUrls",
-                        {{"LIVE", server.baseUrl()},
-                         {"DEV", server.baseUrl()},
-                         {"PRE_LIVE", server.baseUrl()}}},
-                       {"internetProbeUrl", server.baseUrl() + "/api/health"}}
-                      .dump();
+        WriteSettings(server.baseUrl());
         std::ofstream script(dir / "play.script");
         // Waits are generous: frames without a request in flight cost only their rendering.
         script << "# log in, open the level, wait for its opening picture\n"
@@ -255,8 +155,8 @@ TEST_F(PlayLevelE2ETest, ThreeStrokesMakeTheLivePictureAndFinishingShowsTheFinal
     EXPECT_LE(before["flow"]["imgId"].get<int>(), 0);
 
     // The strokes are on the canvas, and the live picture is a generated one that shows them.
-    const Box canvasBox = FindRect(live, "DrawImage");
-    const Box preview = FindRect(live, "PreviewImg");
+    const Box canvasBox = RectOf(live, {"DrawImage"});
+    const Box preview = RectOf(live, {"PreviewImg"});
     ASSERT_FALSE(canvasBox.empty());
     ASSERT_FALSE(preview.empty());
     EXPECT_GT(live["flow"]["imgId"].get<int>(), 0) << "a live generation was shown";
@@ -275,7 +175,7 @@ TEST_F(PlayLevelE2ETest, ThreeStrokesMakeTheLivePictureAndFinishingShowsTheFinal
     EXPECT_EQ(result["flow"]["recentCount"], 1);
     EXPECT_GT(result["flow"]["imgId"].get<int>(), live["flow"]["imgId"].get<int>())
         << "the final render is newer";
-    const Box shown = FindRect(result, "ImgResult");
+    const Box shown = RectOf(result, {"ImgResult"});
     ASSERT_FALSE(shown.empty());
     for (const auto& s : strokes)
         EXPECT_LT(DarkestAround(resultPic, shown.At((s.u0 + s.u1) / 2, (s.v0 + s.v1) / 2)), 110);

@@ -28,6 +28,7 @@
 #include "engine/async/Promise.h"
 #include "engine/core/Application.h"
 #include "engine/net/HttpClient.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/engine/prefs/PrefsTestUtil.h"
 
 namespace nettest {
@@ -83,17 +84,14 @@ protected:
         app.reset();
         Qor::Controllers::Clear();
         Qor::Pool::ClearAll();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
         eng::Log::ClearSecrets();
     }
 
     // Points every base URL at `base` and the probe at `probe`, then loads the scene and runs
     // its first frame.
     void Boot(const std::string& base, const std::string& probe) {
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = base;
-        settings.internetProbeUrl = probe;
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(base, probe);
         app = std::make_unique<eng::Application>(std::make_unique<eng::ManualClock>());
         app->scene().Load([&](eng::Scene& s) {
             auto& bus = s.CreateObject("bus");

@@ -19,37 +19,11 @@
 #include "app/core/_BaseBehaviour.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "tests/support/LogRecorder.h"
 
 namespace coretest {
 
-// Every log line delivered while it lives.
-class LogRecorder {
-public:
-    LogRecorder() {
-        eng::Log::SetConsoleEnabled(false);
-        id_ = eng::Log::AddReceiver([this](eng::LogLevel level, std::string_view line) {
-            lines.push_back({level, std::string(line)});
-        });
-    }
-    ~LogRecorder() {
-        eng::Log::RemoveReceiver(id_);
-        eng::Log::SetConsoleEnabled(true);
-    }
-    bool Has(eng::LogLevel level, std::string_view text) const {
-        return std::any_of(lines.begin(), lines.end(), [&](auto& l) {
-            return l.first == level && l.second.find(text) != std::string::npos;
-        });
-    }
-    int Count(eng::LogLevel level, std::string_view text) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](auto& l) {
-            return l.first == level && l.second.find(text) != std::string::npos;
-        }));
-    }
-    std::vector<std::pair<eng::LogLevel, std::string>> lines;
-
-private:
-    int id_ = 0;
-};
+using LogRecorder = sbtest::LogRecorder;
 
 // A manual-clock application whose registries start and end empty.
 class CoreTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // Starting the application on a level: the command-line options, and the main scene against
 // the real reference server (started on a free loopback port): login, catalogue, then the level
 // asked for, a typed prompt, or the first-run level.
+#include <algorithm>
+
 #include "app/core/settings/DeploymentSettings.h"
 #include "app/scene/AppOptions.h"
 #include "app/scene/LaunchLevel.h"
@@ -9,6 +11,7 @@
 #include "app/ui/ToastNotify.h"
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Text.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/app/flow/FlowTestSupport.h"
 #include "tests/support/ServerProcess.h"
 
@@ -63,10 +66,7 @@ protected:
     void SetUp() override {
         Prepare();
         ASSERT_TRUE(server.ok()) << server.error();
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = server.baseUrl();
-        settings.internetProbeUrl = server.baseUrl() + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(server.baseUrl());
         withNetwork = true;
         appAnalyticSetUp = std::make_shared<Qor::ReadyAtOnceSdk>();
     }
@@ -74,20 +74,26 @@ protected:
         FlowTest::TearDown();
         // The shared HTTP client keeps its connections alive; a graceful stop would wait them out.
         server.Kill();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
     }
     // Steps frames, waiting on the sockets between them, until `done` (at most `frames`).
     template <class F>
     bool RunUntil(F&& done, int frames = 900) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            app->Step();
-            if (eng::HttpClient::Shared().InFlight() > 0)
-                eng::HttpClient::Shared().WaitForActivity(20);
-        }
-        return done();
+        return sbtest::StepUntil(*app, done, frames, 20);
     }
     bool StartedLevel() { return scene.inGame->IsShow(); }
+    // The front screen of every frame drawn until the in-game screen opens (at most `frames`),
+    // each change once: what a person sees between the loading screen and the level.
+    std::vector<std::string> FrontScreensUntilTheLevel(int frames = 900) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < frames && !StartedLevel(); ++i) {
+            sbtest::StepAndWaitForSockets(*app, 20);  // drawn after every phase of the step
+            Qor::ScreenUI* front = Front();
+            const std::string name = front ? front->gameObject().name() : "";
+            if (seen.empty() || seen.back() != name) seen.push_back(name);
+        }
+        return seen;
+    }
 
     sbtest::ServerProcess server;
 };
@@ -140,6 +146,20 @@ TEST_F(LaunchTest, WithoutALaunchAFirstRunStartsTheTutorialLevel) {
     EXPECT_EQ(player().level, 0);
     EXPECT_TRUE(game().isInTut);
     EXPECT_FALSE(player().isCompleteTut);
+}
+
+// The first-run level starts in the frame the loading bar fills; a launched level did one frame
+// later, so the home screen, its pictures still loading, flashed between the two.
+TEST_F(LaunchTest, NoFrameOfTheHomeIsDrawnBetweenTheLoadingScreenAndALaunchedLevel) {
+    for (const auto& request :
+         {Qor::LaunchRequest::Level(101), Qor::LaunchRequest::Prompt("a kite over the sea")}) {
+        launch = request;
+        Launch();
+        const std::vector<std::string> seen = FrontScreensUntilTheLevel();
+        ASSERT_TRUE(StartedLevel()) << "the level never opened";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "ScreenHome2"), 0)
+            << "front screens: " << ::testing::PrintToString(seen);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/app/home/HomeTestSupport.h"
 #include "tests/support/FaultServer.h"
 
@@ -36,29 +37,19 @@ protected:
         Prepare();
         ASSERT_TRUE(fault.ok());
         fault.Reply("GET", "/api/health", 200, "{}");
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = fault.baseUrl();
-        settings.internetProbeUrl = fault.Url("/api/health");
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(fault.baseUrl(), fault.Url("/api/health"));
         withNetwork = true;  // the network group, but no login (no app-analytics start)
         Launch();
     }
     void TearDown() override {
         FlowTest::TearDown();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
     }
     template <class F>
     bool RunUntil(F&& done, int frames = 600) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            Step();
-        }
-        return done();
+        return sbtest::StepUntil(*app, done, frames);
     }
-    void Step() {
-        app->Step();
-        if (eng::HttpClient::Shared().InFlight() > 0) eng::HttpClient::Shared().WaitForActivity(5);
-    }
+    void Step() { sbtest::StepAndWaitForSockets(*app); }
     Qor::CategoryUI* Chip(size_t i) { return home().m_ListCategoryUI[i].Get(); }
     bool PopupShown() {
         auto* popup = scene.ui->PopupLoading();

@@ -22,6 +22,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/app/flow/FlowTestSupport.h"
 #include "tests/app/play/PlayTestSupport.h"
 #include "tests/support/ServerProcess.h"
@@ -313,10 +314,7 @@ class RandomPromptTest : public PromptEntryTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok()) << server.error();
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = server.baseUrl();
-        settings.internetProbeUrl = server.baseUrl() + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(server.baseUrl());
         withNetwork = true;
         Prepare();
         Launch();
@@ -330,17 +328,12 @@ protected:
     }
     void TearDown() override {
         PromptEntryTest::TearDown();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
         server.Kill();
     }
     template <class F>
     bool Until(F&& done, int maxFrames = 2000) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            app->Step();
-            if (eng::HttpClient::Shared().InFlight() > 0)
-                eng::HttpClient::Shared().WaitForActivity(5);
-        }
-        return done();
+        return sbtest::StepUntil(*app, done, maxFrames);
     }
     std::string Lines() const {
         std::string out;

@@ -10,6 +10,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/app/play/InGameTestSupport.h"
 #include "tests/support/FaultServer.h"
 
@@ -31,10 +32,7 @@ protected:
         good = Generated(std::string(eng::kPngDataUrlPrefix) +
                          eng::Base64Encode(playtest::SolidPng(16, 16, 200, 10, 10)));
         fault.Reply("POST", "/api/image/generate/v1", 200, good);
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = fault.baseUrl();
-        settings.internetProbeUrl = fault.Url("/probe");
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(fault.baseUrl(), fault.Url("/probe"));
         withNetwork = true;
         InGameTest::SetUp();
         ASSERT_NE(network, nullptr);
@@ -44,7 +42,7 @@ protected:
     }
     void TearDown() override {
         InGameTest::TearDown();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
     }
     template <class F>
     bool Until(F&& done, int maxFrames = 1500) {

@@ -8,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
+#include "tests/app/AppBackendSupport.h"
 #include "tests/app/play/InGameTestSupport.h"
 #include "tests/support/ServerProcess.h"
 
@@ -17,10 +18,7 @@ class LiveServerTest : public playtest::InGameTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok()) << server.error();
-        auto settings = Qor::DeploymentSettings::Defaults();
-        settings.baseUrlLive = settings.baseUrlDev = settings.baseUrlPreLive = server.baseUrl();
-        settings.internetProbeUrl = server.baseUrl() + "/api/health";
-        Qor::DeploymentSettings::SetCurrent(settings);
+        sbtest::PointAppAt(server.baseUrl());
         withNetwork = true;
         InGameTest::SetUp();
         recorder = std::make_unique<playtest::LogRecorder>();
@@ -35,19 +33,14 @@ protected:
     void TearDown() override {
         recorder.reset();
         InGameTest::TearDown();
-        Qor::DeploymentSettings::SetCurrent(Qor::DeploymentSettings::Defaults());
+        sbtest::PointAppAt(std::nullopt);
         // The shared HTTP client keeps its connection open; a polite stop would wait for it.
         server.Kill();
     }
     // Frames, waiting on the sockets between them (never on a timer), until `done` holds.
     template <class F>
     bool Until(F&& done, int maxFrames = 2000) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            app->Step();
-            if (eng::HttpClient::Shared().InFlight() > 0)
-                eng::HttpClient::Shared().WaitForActivity(5);
-        }
-        return done();
+        return sbtest::StepUntil(*app, done, maxFrames);
     }
     std::string Lines() const {
         std::string out;

@@ -19,32 +19,11 @@
 #include "engine/graphics/JpegEncoder.h"
 #include "engine/graphics/PngWriter.h"
 #include "engine/graphics/Texture.h"
+#include "tests/support/LogRecorder.h"
 
 namespace playtest {
 
-class LogRecorder {
-public:
-    LogRecorder() {
-        eng::Log::SetConsoleEnabled(false);
-        id_ = eng::Log::AddReceiver([this](eng::LogLevel level, std::string_view line) {
-            lines.push_back({level, std::string(line)});
-        });
-    }
-    ~LogRecorder() {
-        eng::Log::RemoveReceiver(id_);
-        eng::Log::SetConsoleEnabled(true);
-    }
-    bool Has(eng::LogLevel level, std::string_view text) const { return Count(level, text) > 0; }
-    int Count(eng::LogLevel level, std::string_view text) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](auto& l) {
-            return l.first == level && l.second.find(text) != std::string::npos;
-        }));
-    }
-    std::vector<std::pair<eng::LogLevel, std::string>> lines;
-
-private:
-    int id_ = 0;
-};
+using LogRecorder = sbtest::LogRecorder;
 
 inline void ClearRegistries() {
     Qor::Controllers::Clear();
