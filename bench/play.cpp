@@ -47,6 +47,7 @@
 #include "app/play/TextureLerpJob.h"
 #include "app/records/ApiRecords.h"
 #include "app/state/Game.h"
+#include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIFactory.h"
 #include "app/ui/UIGroup.h"
@@ -56,6 +57,7 @@
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/JpegEncoder.h"
+#include "engine/graphics/PngDataUrl.h"
 #include "engine/input/InputPlatform.h"
 #include "engine/jobs/JobPool.h"
 #include "engine/net/HttpClient.h"
@@ -66,6 +68,7 @@
 #include "engine/render/UIRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "server/Api.h"
 #include "server/Catalogue.h"
@@ -226,6 +229,23 @@ void LiveRender_CaptureToRequest(benchmark::State& state) {
     state.counters["body_kB"] = static_cast<double>(bytes) / 1024.0;
 }
 
+// The baseline: the same with the PNG's rows all through the general compressor on the job pool
+// (the capture before the run encoder).
+void LiveRender_CaptureToRequestGeneralCompressor(benchmark::State& state) {
+    auto& rig = Rig();
+    auto* game = Qor::Pool::Get<Qor::Game>();
+    eng::PngOptions options;
+    options.threading = eng::PngThreading::JobPool;
+    options.runCoding = false;
+    for (auto _ : state) {
+        auto texture = Qor::Utilities::ToTexture(rig.canvas->rawImage()->texture());
+        game->currentImageBase64 = eng::EncodePngDataUrl(*texture, options);
+        std::string body = rig.network->Json().ToJson(rig.network->MakeGenerateImageRequest(true));
+        benchmark::DoNotOptimize(body.data());
+        texture->Destroy();
+    }
+}
+
 // The answer's record as the backend client hands it over (its JSON parse is the client's, in
 // LiveRender_AnswerJson below).
 const Qor::GenImageResponse& Answer() {
@@ -293,6 +313,9 @@ void LiveRender_AnswerJsonGeneralTree(benchmark::State& state) {
 }
 
 BENCHMARK(LiveRender_CaptureToRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LiveRender_CaptureToRequestGeneralCompressor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LiveRender_AnswerToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiveRender_AnswerToScreenFullSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiveRender_AnswerJson)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -486,7 +509,7 @@ BENCHMARK(FrameTime_DrawingWithLiveRender)
 // Keeps the median (or, without repetitions, the only) real time of each benchmark.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ms;
+    std::map<std::string, double> ms, cpuMs;  // wall time; the benchmark thread's CPU time
     std::map<std::string, std::map<std::string, double>> counters;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -495,6 +518,7 @@ public:
             const std::string name = run.run_name.function_name;
             if (median || (run.run_type == Run::RT_Iteration && !ms.count(name))) {
                 ms[name] = run.GetAdjustedRealTime();
+                cpuMs[name] = run.GetAdjustedCPUTime();
                 for (auto& [k, c] : run.counters) counters[name][k] = c.value;
             }
         }
@@ -503,6 +527,10 @@ public:
     double Get(const std::string& name) const {
         auto it = ms.find(name);
         return it == ms.end() ? 0.0 : it->second;
+    }
+    double Cpu(const std::string& name) const {
+        auto it = cpuMs.find(name);
+        return it == cpuMs.end() ? 0.0 : it->second;
     }
     double Counter(const std::string& name, const std::string& key) const {
         auto it = counters.find(name);
@@ -521,8 +549,14 @@ void PrintSummary(const SummaryReporter& r) {
     if (send > 0 || show > 0 || json > 0)
         std::printf("One live render on the client, %d x %d canvas (medians)\n", kCanvasSize,
                     kCanvasSize);
-    if (send > 0)
-        std::printf("  capture -> request body (read-back, PNG, Base64, JSON)  : %6.3f ms\n", send);
+    const double sendBase = r.Get("LiveRender_CaptureToRequestGeneralCompressor");
+    if (send > 0) {
+        std::printf("  capture -> request body (read-back, PNG, Base64, JSON)  : %6.3f ms", send);
+        if (sendBase > 0)
+            std::printf("  (general compressor on the pool %.3f ms: %.2fx)", sendBase,
+                        sendBase / send);
+        std::printf("\n");
+    }
     if (json > 0) {
         std::printf("  answer JSON parse, %3.0f kB, picture lifted out          : %6.3f ms",
                     r.Counter("LiveRender_AnswerJson", "json_kB"), json);
@@ -542,6 +576,18 @@ void PrintSummary(const SummaryReporter& r) {
             "  all told                                                : %6.3f ms  (target "
             "<= 3 ms: %s)\n",
             all, all <= 3 ? "met" : "missed");
+        const double cpu = r.Cpu("LiveRender_CaptureToRequest") + r.Cpu("LiveRender_AnswerJson") +
+                           r.Cpu("LiveRender_AnswerToScreen");
+        std::printf("    CPU time of the calling thread                        : %6.3f ms\n", cpu);
+        if (sendBase > 0) {
+            const double base = sendBase + json + show;
+            std::printf(
+                "  the same with the capture's general compressor on the pool: %6.3f ms (%.2fx), "
+                "CPU %.3f ms\n",
+                base, base / all,
+                r.Cpu("LiveRender_CaptureToRequestGeneralCompressor") +
+                    r.Cpu("LiveRender_AnswerJson") + r.Cpu("LiveRender_AnswerToScreen"));
+        }
         if (jsonBase > 0 && showBase > 0)
             std::printf("  the same with the baseline parse and picture path       : %6.3f ms\n",
                         send + jsonBase + showBase);

@@ -207,7 +207,7 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
     uint8_t* filtered = filteredScratch.Get(filteredSize);
     std::vector<uint8_t> png;
     // The fastest level codes rows that are mostly runs (sketches) with the run-only encoder.
-    const bool runs = level == 1;
+    const bool runs = level == 1 && options.runCoding;
 
     const int rowsPerStrip = static_cast<int>(std::max<size_t>(1, kStripBytes / (l.rowBytes + 1)));
     const int stripCount = (height + rowsPerStrip - 1) / rowsPerStrip;

@@ -30,11 +30,15 @@ enum class PngAlpha { Keep, Drop };
 
 struct PngOptions {
     PngThreading threading = PngThreading::Serial;
-    // libdeflate level, 0 (stored) .. 12. At 1, the fastest, data that is mostly runs of one byte
-    // (a sketch's rows) is coded by a run-only encoder instead, at about the same size.
+    // libdeflate level, 0 (stored) .. 12. At 1, the fastest, rows that are mostly runs and
+    // strokes carried on from the row above (a sketch) are coded by our run encoder instead, at
+    // about the same size (see runCoding).
     int compressionLevel = 1;
     PngFilterChoice filter = PngFilterChoice::Adaptive;
     PngAlpha alpha = PngAlpha::Keep;
+    // false: libdeflate for every row also at level 1 (the baseline benchmarks and tests compare
+    // the run encoder with).
+    bool runCoding = true;
 };
 
 // Largest width or height written.

@@ -200,13 +200,18 @@ TEST(PngWriter, ACaptureSizedSketchIsRunCodedOnTheCallingThreadEvenWhenThePoolIs
 }
 
 TEST(PngWriter, RunCodingKeepsTheSizeOfTheGeneralCompressor) {
-    // Level 1 run-codes a sketch; level 2 is the general compressor alone.
     const Picture sketch = sbtest::SketchPicture(512, 512, PixelFormat::RGB24);
     const auto runs = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24);
+    eng::PngOptions generalOnly;
+    generalOnly.runCoding = false;
     const auto general =
-        eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0,
-                       With(eng::PngFilterChoice::Adaptive, eng::PngThreading::Serial, 2));
+        eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, generalOnly);
+    EXPECT_NE(runs, general) << "the run encoder was not used";
     EXPECT_LT(runs.size(), general.size() * 13 / 10);
+    const auto a = eng::DecodePng(runs, PixelFormat::RGB24),
+               b = eng::DecodePng(general, PixelFormat::RGB24);
+    ASSERT_TRUE(a.ok() && b.ok()) << a.error << b.error;
+    EXPECT_TRUE(a.pixels == b.pixels);
 }
 
 TEST(PngWriter, ReadsRowsThroughAStride) {
