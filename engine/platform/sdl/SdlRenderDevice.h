@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/RenderDevice.h"
 
@@ -35,6 +36,7 @@ public:
     void SetClip(const IntRect* clip) override;
     std::shared_ptr<Texture> ReadPixels() override;
     void Present() override;
+    void NotePresentDamage(const IntRect& rect) override;
     int drawCalls() const override { return drawCalls_; }
     bool headless() const { return surface_ != nullptr; }
     // The window lost what it showed (exposed): the next Present copies the frame even when
@@ -56,6 +58,10 @@ private:
     SDL_Texture* target_ = nullptr;   // windowed target
     int targetW_ = 0, targetH_ = 0;
     bool repaint_ = true;
+    // Software renderer on a window: its output is the window surface, so a present can hand
+    // the window system the damaged rectangles only.
+    bool softwareWindow_ = false;
+    std::vector<IntRect> presentDamage_;
     uint32_t targetFormat_ = 0;  // the window target's SDL pixel format
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     uint64_t id_ = 0;
