@@ -353,7 +353,8 @@ void SdlRenderDevice::Present() {
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
         SDL_Window* window = SDL_RenderGetWindow(renderer_);
-        if (softwareWindow_ && window && !repaint_ && !presentDamage_.empty()) {
+        if (softwareWindow_ && presentDamageOnly_ && window && !repaint_ &&
+            !presentDamage_.empty()) {
             // The software renderer draws into the window surface, which keeps the rest of the
             // last frame: copy and hand over the damaged rectangles only.
             std::vector<SDL_Rect> rects;

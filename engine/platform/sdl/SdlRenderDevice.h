@@ -42,6 +42,9 @@ public:
     // The window lost what it showed (exposed): the next Present copies the frame even when
     // nothing was drawn.
     void RepaintWindow() { repaint_ = true; }
+    // false: every present hands the whole window over, also with the software renderer (the
+    // baseline the window benchmark compares with).
+    void SetPresentDamageOnly(bool only) { presentDamageOnly_ = only; }
 
 private:
     SdlRenderDevice() = default;
@@ -62,6 +65,7 @@ private:
     // the window system the damaged rectangles only.
     bool softwareWindow_ = false;
     std::vector<IntRect> presentDamage_;
+    bool presentDamageOnly_ = true;
     uint32_t targetFormat_ = 0;  // the window target's SDL pixel format
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     uint64_t id_ = 0;
