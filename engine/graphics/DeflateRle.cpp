@@ -200,10 +200,30 @@ inline size_t MatchLength(const uint8_t* p, size_t i, size_t limit, size_t back)
 constexpr uint32_t kMatch = 256;
 constexpr uint32_t kRowMatch = 1024;
 
+// Kept between calls on a thread up to this many tokens (a capture reuses them; a huge picture
+// does not pin its memory).
+constexpr size_t kKeepTokens = size_t{4} << 20;
+
+size_t CompressRunsInto(std::vector<uint16_t>& tokens, const uint8_t* in, size_t size,
+                        size_t rowDistance, bool final, uint8_t* out, size_t capacity,
+                        double minRunShare);
+
 }  // namespace
 
 size_t CompressRuns(const uint8_t* in, size_t size, size_t rowDistance, bool final, uint8_t* out,
                     size_t capacity, double minRunShare) {
+    thread_local std::vector<uint16_t> tokens;
+    const size_t written =
+        CompressRunsInto(tokens, in, size, rowDistance, final, out, capacity, minRunShare);
+    if (tokens.capacity() > kKeepTokens) std::vector<uint16_t>().swap(tokens);
+    return written;
+}
+
+namespace {
+
+size_t CompressRunsInto(std::vector<uint16_t>& tokens, const uint8_t* in, size_t size,
+                        size_t rowDistance, bool final, uint8_t* out, size_t capacity,
+                        double minRunShare) {
     if (rowDistance > 32768) rowDistance = 0;  // beyond deflate's window
     // The row distance's code and extra bits.
     int rowCode = 0;
@@ -220,7 +240,6 @@ size_t CompressRuns(const uint8_t* in, size_t size, size_t rowDistance, bool fin
     std::vector<uint8_t> distLen(static_cast<size_t>(distCodes), 0);
     distLen[0] = 1;
     distLen[static_cast<size_t>(std::max(rowCode, 1))] = 1;
-    thread_local std::vector<uint16_t> tokens;
     tokens.clear();
     tokens.reserve(size / 4 + 64);
     std::array<uint32_t, kLitLenSymbols> litFreq{};
@@ -363,4 +382,5 @@ size_t CompressRuns(const uint8_t* in, size_t size, size_t rowDistance, bool fin
     return w.Finish();
 }
 
+}  // namespace
 }  // namespace eng::deflate
