@@ -116,10 +116,14 @@ void Capture_LibpngDefault(benchmark::State& state) {
     state.counters["png_bytes"] = static_cast<double>(size);
 }
 
-void CaptureOurs(benchmark::State& state, eng::PngThreading threading, const char* key) {
+void CaptureOurs(benchmark::State& state, eng::PngThreading threading, const char* key,
+                 bool runCoding = true) {
+    eng::PngOptions options;
+    options.threading = threading;
+    options.runCoding = runCoding;
     std::string url;
     for (auto _ : state) {
-        url = eng::EncodePngDataUrl(*Canvas(), threading);
+        url = eng::EncodePngDataUrl(*Canvas(), options);
         benchmark::DoNotOptimize(url.data());
     }
     const size_t size = eng::DecodeDataUrlPayload(url).value_or(std::vector<uint8_t>{}).size();
@@ -131,6 +135,13 @@ void Capture_OursOneThread(benchmark::State& state) {
 }
 void Capture_OursJobPool(benchmark::State& state) {
     CaptureOurs(state, eng::PngThreading::JobPool, "pool");
+}
+// Our writer without the run encoder (libdeflate for every row): what the run encoder replaces.
+void Capture_OursGeneralCompressorOneThread(benchmark::State& state) {
+    CaptureOurs(state, eng::PngThreading::Serial, "general", false);
+}
+void Capture_OursGeneralCompressorJobPool(benchmark::State& state) {
+    CaptureOurs(state, eng::PngThreading::JobPool, "generalPool", false);
 }
 
 using Decoder = eng::DecodedImage (*)(std::span<const uint8_t>, eng::PixelFormat,
@@ -227,6 +238,8 @@ void Base64_Encode120kPortable(benchmark::State& state) {
 BENCHMARK(Capture_LibpngDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(Capture_OursJobPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Capture_OursGeneralCompressorOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(Capture_OursGeneralCompressorJobPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Base64_Decode160k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Base64_Decode160kPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Base64_Encode120k)->Unit(benchmark::kMicrosecond);
@@ -262,9 +275,21 @@ void PrintSummary(const SummaryReporter& r) {
     if (base > 0 && pool > 0)
         std::printf(
             "  ours, job pool (%2zu workers)   : %7.3f ms  %7zu PNG bytes   %5.2fx faster (target "
-            ">= 8x on 4+ cores; %u here), size %.3fx\n",
+            ">= 8x on 4+ cores; %u here; a 512 x 512 capture stays on the calling thread), size "
+            "%.3fx\n",
             eng::JobPool::Shared().workerCount(), pool, g_pngSizes["pool"], base / pool, cores,
             double(g_pngSizes["pool"]) / g_pngSizes["libpng"]);
+    const double general = get("Capture_OursGeneralCompressorOneThread"),
+                 generalPool = get("Capture_OursGeneralCompressorJobPool");
+    if (base > 0 && general > 0)
+        std::printf(
+            "  without the run encoder, one thread: %7.3f ms  %7zu PNG bytes   %5.2fx faster; "
+            "the run encoder %.2fx faster than it\n",
+            general, g_pngSizes["general"], base / general, general / one);
+    if (base > 0 && generalPool > 0)
+        std::printf(
+            "  without the run encoder, job pool  : %7.3f ms  %7zu PNG bytes   %5.2fx faster\n",
+            generalPool, g_pngSizes["generalPool"], base / generalPool);
     auto base64 = [&](const char* what, const char* fast, const char* plain, double kB) {
         const double f = get(fast), p = get(plain);  // microseconds
         if (f > 0 && p > 0)

@@ -13,13 +13,10 @@
 //            to later frames included)
 //   show     -> the frame drawn and presented
 // Target: client and transport add at most one frame (16.7 ms) beyond the cadence wait. Run once
-// as the server is (Nagle's algorithm on its sockets) and once with TCP_NODELAY set on the
-// server's sockets from here, side by side.
+// with every continuation hop after the answer's waiting for the next frame (the baseline frame
+// order) and once with the frame loop's follow-through (an answer's chain runs in the frame that
+// polled it in), side by side; the server's sockets have TCP_NODELAY on in both.
 #include <benchmark/benchmark.h>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -113,26 +110,6 @@ struct LocalBackend {
     TimedGenerator generator;
     sbbench::InProcessBackend server{generator, "sb-bench-latency"};
     std::string url = server.url;
-
-    // TCP_NODELAY on every socket of this process bound to the server's port (the listening
-    // socket and the connections it accepted), as the server's own setting would do.
-    void SetNoDelay() const {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            int fd = -1;
-            try {
-                fd = std::stoi(entry.path().filename().string());
-            } catch (...) {
-                continue;
-            }
-            sockaddr_in addr{};
-            socklen_t len = sizeof addr;
-            if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-                addr.sin_family != AF_INET || ntohs(addr.sin_port) != server.port)
-                continue;
-            int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        }
-    }
 };
 
 // The application's render source, noting when each generation request is made.
@@ -178,7 +155,6 @@ struct LatencyRig {
     Qor::UIGroup* ui = nullptr;
     std::shared_ptr<TimedSource> source = std::make_shared<TimedSource>();
     std::string dataDir;
-    bool noDelay = false;
     int frame = 0;
     Clock::time_point lastAnswerFrameStart;
     int lastAnswerFrame = -1;
@@ -250,7 +226,6 @@ struct LatencyRig {
         }
         const auto start = Clock::now();
         next = std::max(next + std::chrono::microseconds(16667), start);
-        if (noDelay) backend.SetNoDelay();
         source->frame = frame;
         const size_t inFlight = eng::HttpClient::Shared().InFlight(),
                      sentBefore = source->sent.size();
@@ -279,11 +254,11 @@ LatencyRig& Rig() {
 std::map<std::string, std::vector<Sample>> g_samples;
 
 // One run: `cycles` strokes with their lifts; every picture shown becomes a sample.
-void Run(benchmark::State& state, bool noDelay) {
+void Run(benchmark::State& state, bool followThrough) {
     auto& rig = Rig();
     if (!rig.renderer) return state.SkipWithError("no headless renderer");
-    rig.noDelay = noDelay;
-    if (noDelay) rig.backend.SetNoDelay();
+    static const int kDefaultHops = rig.app->followThroughHops();
+    rig.app->SetFollowThroughHops(followThrough ? kDefaultHops : 0);
     std::vector<Sample> samples;
     for (auto _ : state) {
         const int cycles = 8;
@@ -335,19 +310,19 @@ void Run(benchmark::State& state, bool noDelay) {
             samples.push_back(x);
         }
     }
-    auto& all = g_samples[noDelay ? "nodelay" : "nagle"];  // every repetition's pictures
+    auto& all = g_samples[followThrough ? "follow" : "hop"];  // every repetition's pictures
     all.insert(all.end(), samples.begin(), samples.end());
     state.counters["pictures"] = static_cast<double>(samples.size());
 }
 
-void Latency_NagleOnServerSockets(benchmark::State& state) {
+void Latency_EveryHopWaitsAFrame(benchmark::State& state) {
     Run(state, false);
 }
-void Latency_NoDelayOnServerSockets(benchmark::State& state) {
+void Latency_AnswerFollowsThrough(benchmark::State& state) {
     Run(state, true);
 }
-BENCHMARK(Latency_NagleOnServerSockets)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Latency_NoDelayOnServerSockets)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Latency_EveryHopWaitsAFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Latency_AnswerFollowsThrough)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 using sbbench::Median;
 
@@ -359,15 +334,15 @@ double MedianOf(const std::vector<Sample>& samples, F field) {
 }
 
 void PrintSummary() {
-    const auto& nagle = g_samples["nagle"];
-    const auto& nodelay = g_samples["nodelay"];
-    if (nagle.empty() && nodelay.empty()) return;
+    const auto& hop = g_samples["hop"];
+    const auto& follow = g_samples["follow"];
+    if (hop.empty() && follow.empty()) return;
     std::printf(
         "\nStroke to live picture on screen, 60 frames a second, local backend (medians)\n");
-    std::printf("  %-52s %12s %12s\n", "phase", "Nagle on", "TCP_NODELAY");
+    std::printf("  %-52s %12s %12s\n", "phase", "hop a frame", "follow-thru");
     auto row = [&](const char* what, auto field) {
-        std::printf("  %-52s %9.2f ms %9.2f ms\n", what, MedianOf(nagle, field),
-                    MedianOf(nodelay, field));
+        std::printf("  %-52s %9.2f ms %9.2f ms\n", what, MedianOf(hop, field),
+                    MedianOf(follow, field));
     };
     row("cadence: change -> the capturing frame", [](const Sample& s) { return s.cadence; });
     row("capture: frame start -> request made", [](const Sample& s) { return s.capture; });
@@ -383,15 +358,15 @@ void PrintSummary() {
         [](const Sample& s) { return static_cast<double>(s.decodeFrames); });
     row("show: render and present", [](const Sample& s) { return s.show; });
     row("  (the frame period then)", [](const Sample& s) { return s.period; });
-    const double a = MedianOf(nagle, [](const Sample&s) { return s.Added(); }),
-                 b = MedianOf(nodelay, [](const Sample&s) { return s.Added(); });
+    const double a = MedianOf(hop, [](const Sample&s) { return s.Added(); }),
+                 b = MedianOf(follow, [](const Sample&s) { return s.Added(); });
     std::printf("  %-52s %9.2f ms %9.2f ms\n", "client and transport beyond the cadence wait", a,
                 b);
     std::printf("  %-52s %9.2fx %10.2fx  (target <= 1 frame, %.1f ms: %s / %s)\n", "  in frames",
                 a / kFrameMs, b / kFrameMs, kFrameMs, a <= kFrameMs ? "met" : "missed",
                 b <= kFrameMs ? "met" : "missed");
-    if (b > 0) std::printf("  Nagle on / TCP_NODELAY: %.2fx\n", a / b);
-    std::printf("  pictures measured: %zu / %zu\n", nagle.size(), nodelay.size());
+    if (b > 0) std::printf("  hop a frame / follow-through: %.2fx\n", a / b);
+    std::printf("  pictures measured: %zu / %zu\n", hop.size(), follow.size());
 }
 
 }  // namespace

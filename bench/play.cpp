@@ -47,6 +47,7 @@
 #include "app/play/TextureLerpJob.h"
 #include "app/records/ApiRecords.h"
 #include "app/state/Game.h"
+#include "app/state/Utilities.h"
 #include "app/state/data/PlayerSecret.h"
 #include "app/ui/UIFactory.h"
 #include "app/ui/UIGroup.h"
@@ -59,6 +60,7 @@
 #include "engine/graphics/DataUrl.h"
 #include "engine/graphics/ImageDecoder.h"
 #include "engine/graphics/JpegEncoder.h"
+#include "engine/graphics/PngDataUrl.h"
 #include "engine/input/InputPlatform.h"
 #include "engine/jobs/JobPool.h"
 #include "engine/net/HttpClient.h"
@@ -69,6 +71,7 @@
 #include "engine/render/UIRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "server/SketchRenderer.h"
 
@@ -225,6 +228,23 @@ void LiveRender_CaptureToRequest(benchmark::State& state) {
     state.counters["body_kB"] = static_cast<double>(bytes) / 1024.0;
 }
 
+// The baseline: the same with the PNG's rows all through the general compressor on the job pool
+// (the capture before the run encoder).
+void LiveRender_CaptureToRequestGeneralCompressor(benchmark::State& state) {
+    auto& rig = Rig();
+    auto* game = Qor::Pool::Get<Qor::Game>();
+    eng::PngOptions options;
+    options.threading = eng::PngThreading::JobPool;
+    options.runCoding = false;
+    for (auto _ : state) {
+        auto texture = Qor::Utilities::ToTexture(rig.canvas->rawImage()->texture());
+        game->currentImageBase64 = eng::EncodePngDataUrl(*texture, options);
+        std::string body = rig.network->Json().ToJson(rig.network->MakeGenerateImageRequest(true));
+        benchmark::DoNotOptimize(body.data());
+        texture->Destroy();
+    }
+}
+
 // The answer's record as the backend client hands it over (its JSON parse is the client's, in
 // LiveRender_AnswerJson below).
 const Qor::GenImageResponse& Answer() {
@@ -292,6 +312,9 @@ void LiveRender_AnswerJsonGeneralTree(benchmark::State& state) {
 }
 
 BENCHMARK(LiveRender_CaptureToRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LiveRender_CaptureToRequestGeneralCompressor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LiveRender_AnswerToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiveRender_AnswerToScreenFullSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LiveRender_AnswerJson)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -434,8 +457,14 @@ void PrintSummary(const SummaryReporter& r) {
     if (send > 0 || show > 0 || json > 0)
         std::printf("One live render on the client, %d x %d canvas (medians)\n", kCanvasSize,
                     kCanvasSize);
-    if (send > 0)
-        std::printf("  capture -> request body (read-back, PNG, Base64, JSON)  : %6.3f ms\n", send);
+    const double sendBase = r.Get("LiveRender_CaptureToRequestGeneralCompressor");
+    if (send > 0) {
+        std::printf("  capture -> request body (read-back, PNG, Base64, JSON)  : %6.3f ms", send);
+        if (sendBase > 0)
+            std::printf("  (general compressor on the pool %.3f ms: %.2fx)", sendBase,
+                        sendBase / send);
+        std::printf("\n");
+    }
     if (json > 0) {
         std::printf("  answer JSON parse, %3.0f kB, picture lifted out          : %6.3f ms",
                     r.Counter("LiveRender_AnswerJson", "json_kB"), json);
@@ -455,6 +484,18 @@ void PrintSummary(const SummaryReporter& r) {
             "  all told                                                : %6.3f ms  (target "
             "<= 3 ms: %s)\n",
             all, all <= 3 ? "met" : "missed");
+        const double cpu = r.Cpu("LiveRender_CaptureToRequest") + r.Cpu("LiveRender_AnswerJson") +
+                           r.Cpu("LiveRender_AnswerToScreen");
+        std::printf("    CPU time of the calling thread                        : %6.3f ms\n", cpu);
+        if (sendBase > 0) {
+            const double base = sendBase + json + show;
+            std::printf(
+                "  the same with the capture's general compressor on the pool: %6.3f ms (%.2fx), "
+                "CPU %.3f ms\n",
+                base, base / all,
+                r.Cpu("LiveRender_CaptureToRequestGeneralCompressor") +
+                    r.Cpu("LiveRender_AnswerJson") + r.Cpu("LiveRender_AnswerToScreen"));
+        }
         if (jsonBase > 0 && showBase > 0)
             std::printf("  the same with the baseline parse and picture path       : %6.3f ms\n",
                         send + jsonBase + showBase);

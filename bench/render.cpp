@@ -350,9 +350,11 @@ struct DrawRig {
     }
 };
 
-void DrawingFrame(benchmark::State& state, bool full, bool windowed = false) {
+void DrawingFrame(benchmark::State& state, bool full, bool windowed = false,
+                  bool presentDamageOnly = true) {
     DrawRig rig(full, windowed);
     if (!rig.ok()) return state.SkipWithError(rig.error.c_str());
+    rig.device->SetPresentDamageOnly(presentDamageOnly);
     std::vector<double> ms, present;
     using Clock = std::chrono::steady_clock;
     auto since = [](Clock::time_point t) {
@@ -388,8 +390,14 @@ void BM_WindowDrawingFrame_FullRedraw(benchmark::State& state) {
 void BM_WindowDrawingFrame_Damage(benchmark::State& state) {
     DrawingFrame(state, false, true);
 }
+// Damage-based drawing, but the whole window handed over at every present (before presenting
+// the damaged rectangles only).
+void BM_WindowDrawingFrame_DamageWholePresent(benchmark::State& state) {
+    DrawingFrame(state, false, true, false);
+}
 BENCHMARK(BM_WindowDrawingFrame_FullRedraw)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowDrawingFrame_Damage)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDrawingFrame_DamageWholePresent)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 using SummaryReporter = sbbench::MedianReporter;
 
@@ -426,6 +434,16 @@ void PrintSummary(const SummaryReporter& r) {
     };
     drawing("headless", "BM_DrawingFrame");
     drawing("window, software renderer", "BM_WindowDrawingFrame");
+    const std::string whole = "BM_WindowDrawingFrame_DamageWholePresent",
+                      rects = "BM_WindowDrawingFrame_Damage";
+    if (r.Counter(whole, "p50_ms") > 0 && r.Counter(rects, "p50_ms") > 0)
+        std::printf(
+            "    presenting the damaged rectangles only vs the whole window: frame p50 %.3f / "
+            "%.3f ms (%.2fx), present p50 %.3f / %.3f ms (%.2fx)\n",
+            r.Counter(rects, "p50_ms"), r.Counter(whole, "p50_ms"),
+            r.Counter(whole, "p50_ms") / r.Counter(rects, "p50_ms"),
+            r.Counter(rects, "present_p50"), r.Counter(whole, "present_p50"),
+            r.Counter(whole, "present_p50") / std::max(1e-6, r.Counter(rects, "present_p50")));
 }
 
 }  // namespace

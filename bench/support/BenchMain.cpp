@@ -18,6 +18,7 @@ void MedianReporter::ReportRuns(const std::vector<Run>& runs) {
         const std::string name = run.run_name.function_name;
         if (median || (run.run_type == Run::RT_Iteration && !ms.count(name))) {
             ms[name] = run.GetAdjustedRealTime();
+            cpuMs[name] = run.GetAdjustedCPUTime();
             for (auto& [k, c] : run.counters) counters[name][k] = c.value;
         }
     }
@@ -27,6 +28,11 @@ void MedianReporter::ReportRuns(const std::vector<Run>& runs) {
 double MedianReporter::Get(const std::string& name) const {
     auto it = ms.find(name);
     return it == ms.end() ? 0.0 : it->second;
+}
+
+double MedianReporter::Cpu(const std::string& name) const {
+    auto it = cpuMs.find(name);
+    return it == cpuMs.end() ? 0.0 : it->second;
 }
 
 double MedianReporter::Counter(const std::string& name, const std::string& key) const {

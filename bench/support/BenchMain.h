@@ -17,10 +17,11 @@ double Median(std::vector<double> v);
 // in the benchmark's unit, and prints to the console as usual.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ms;
+    std::map<std::string, double> ms, cpuMs;  // wall time; the benchmark thread's CPU time
     std::map<std::string, std::map<std::string, double>> counters;
     void ReportRuns(const std::vector<Run>& runs) override;
     double Get(const std::string& name) const;
+    double Cpu(const std::string& name) const;
     double Counter(const std::string& name, const std::string& key) const;
 };
 

@@ -7,6 +7,13 @@
 //   std::thread([poster] { poster.Post([] { /* main thread, next pump */ }); }).detach();
 //
 // A Poster outlives the dispatcher safely: work posted after the dispatcher is gone is dropped.
+//
+// Follow-through: work posted on the main thread inside a FollowThrough scope (the frame loop
+// opens one around its frame pumps, e.g. the HTTP poll) is marked, and so is work posted while
+// marked work runs, one hop deeper each time. After the frame's pump, PumpFollowThrough runs
+// marked work up to a hop limit in the same frame, so an answer's chain of continuations does
+// not wait a frame per hop. Everything else, and marked work past the limit, waits for the next
+// pump: a pump still never runs for ever.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +33,7 @@ private:
     struct Item {
         std::function<void()> work;
         std::shared_ptr<Continuation> continuation;
+        int hop = 0;  // 0: ordinary work; n: the n-th hop of a follow-through chain
     };
     struct Queue {
         std::mutex mutex;
@@ -50,6 +58,18 @@ public:
         std::weak_ptr<Queue> queue_;
     };
 
+    // Marks main-thread posts made while it lives as the first hop of a follow-through chain.
+    class FollowThrough {
+    public:
+        FollowThrough();
+        ~FollowThrough();
+        FollowThrough(const FollowThrough&) = delete;
+        FollowThrough& operator=(const FollowThrough&) = delete;
+
+    private:
+        int saved_;
+    };
+
     MainThreadDispatcher();
     MainThreadDispatcher(const MainThreadDispatcher&) = delete;
     MainThreadDispatcher& operator=(const MainThreadDispatcher&) = delete;
@@ -57,11 +77,16 @@ public:
     void Post(std::function<void()> work);
     // Runs what was posted before this call; work posted while pumping waits for the next pump.
     void Pump();
+    // Runs marked work of hop `maxHop` or less, pass after pass, until none is left; the rest of
+    // the queue keeps its order. Returns how many items ran.
+    size_t PumpFollowThrough(int maxHop);
     bool Empty() const;
     Poster poster() const { return Poster(queue_); }
 
 private:
     std::shared_ptr<Queue> queue_;
+    void RunItem(Item& item);
+
     std::vector<Item> batch_;  // reused between pumps
 };
 

@@ -78,11 +78,16 @@ void Application::Step() {
     ForEachLiveBehaviour("Update", [](Behaviour& b) { b.Update(); });
 
     // 6. async
-    for (size_t i = 0; i < framePumps_.size(); ++i) {
-        auto pump = framePumps_[i].second;  // a copy: the pump may set or remove pumps
-        EngineCall("frame pump", framePumps_[i].first, pump);
+    {
+        // What the pumps settle (HTTP answers) follows through this frame, see PumpFollowThrough.
+        MainThreadDispatcher::FollowThrough follow;
+        for (size_t i = 0; i < framePumps_.size(); ++i) {
+            auto pump = framePumps_[i].second;  // a copy: the pump may set or remove pumps
+            EngineCall("frame pump", framePumps_[i].first, pump);
+        }
     }
     dispatcher_.Pump();
+    if (followThroughHops_ > 0) dispatcher_.PumpFollowThrough(followThroughHops_);
     routines_.Tick(time_);
     tweens_.Tick(time_);
 

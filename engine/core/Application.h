@@ -8,8 +8,8 @@
 //   3. start     Start() of behaviours enabled since last frame
 //   4. fixed     FixedUpdate() zero or more times from the accumulator
 //   5. update    Update()
-//   6. async     frame pumps (HTTP polling), main-thread work, promise continuations,
-//                routines, tweens
+//   6. async     frame pumps (HTTP polling), main-thread work, promise continuations (then
+//                those the pumps' answers settled, a bounded number of hops), routines, tweens
 //   7. late      LateUpdate()
 //   8. end       end-of-frame routines and callbacks, scene load, deferred destroys
 //   9. render
@@ -78,6 +78,11 @@ public:
     void SetFramePump(const std::string& name, std::function<void()> pump);
     bool HasFramePump(const std::string& name) const;
     void RemoveFramePump(const std::string& name);
+    // Continuations that a frame pump settles, and those they settle in turn, run in the same
+    // frame up to this many hops deep (an answer's parse, then its consumer, then what that
+    // awaits); deeper ones wait for the next frame as other work does. 0: every hop waits.
+    void SetFollowThroughHops(int hops) { followThroughHops_ = hops < 0 ? 0 : hops; }
+    int followThroughHops() const { return followThroughHops_; }
     // Replaces the scene at the end of the current frame.
     void LoadScene(Scene::Builder build) { pendingLoad_ = std::move(build); }
 
@@ -98,6 +103,7 @@ private:
     Scene::Builder pendingLoad_;
     double lastNow_ = 0;
     double fixedAccumulator_ = 0;
+    int followThroughHops_ = 8;
     int targetFrameRate_ = 60;
     int exitCode_ = 0;
     bool quitRequested_ = false;

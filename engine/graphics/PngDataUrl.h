@@ -17,5 +17,7 @@ namespace eng {
 std::string EncodePngDataUrl(const uint8_t* pixels, int width, int height, PixelFormat format,
                              size_t stride = 0, PngThreading threading = PngThreading::Serial);
 std::string EncodePngDataUrl(const Texture& texture, PngThreading threading = PngThreading::Serial);
+// With the writer's other options (alpha is dropped whatever they say).
+std::string EncodePngDataUrl(const Texture& texture, PngOptions options);
 
 }  // namespace eng

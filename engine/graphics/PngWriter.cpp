@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/graphics/DeflateJoin.h"
+#include "engine/graphics/DeflateRle.h"
 #include "engine/graphics/PngFilter.h"
 #include "engine/jobs/JobPool.h"
 
@@ -28,6 +29,9 @@ constexpr size_t kStripBytes = 48 * 1024;
 // Scratch buffers kept per thread between calls, up to this size (a capture reuses them; a huge
 // screenshot does not pin its memory).
 constexpr size_t kKeepScratchBytes = size_t{16} << 20;
+// Filtered images up to this size are run-coded on the calling thread even when the job pool
+// is asked for (a 1024 x 1024 RGB capture is 3 MiB).
+constexpr size_t kRunsSerialBytes = size_t{1} << 20;
 // PNG chunk lengths are 31-bit; stay well inside.
 constexpr size_t kMaxChunkData = size_t{1} << 30;
 
@@ -202,10 +206,16 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
     thread_local Scratch filteredScratch, compressedScratch;
     uint8_t* filtered = filteredScratch.Get(filteredSize);
     std::vector<uint8_t> png;
+    // The fastest level codes rows that are mostly runs (sketches) with the run-only encoder.
+    const bool runs = level == 1 && options.runCoding;
 
     const int rowsPerStrip = static_cast<int>(std::max<size_t>(1, kStripBytes / (l.rowBytes + 1)));
     const int stripCount = (height + rowsPerStrip - 1) / rowsPerStrip;
-    if (options.threading == PngThreading::JobPool && stripCount >= 2) {
+    // Run coding is about as fast as memory: a picture of a few megapixels is done on this
+    // thread sooner than the pool's workers are woken and joined (on a busy machine above all).
+    const bool parallel = options.threading == PngThreading::JobPool && stripCount >= 2 &&
+                          !(runs && filteredSize <= kRunsSerialBytes);
+    if (parallel) {
         std::vector<Strip> strips(static_cast<size_t>(stripCount));
         size_t outTotal = 2;  // room for the zlib header
         for (int i = 0; i < stripCount; ++i) {
@@ -227,13 +237,18 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
                 uint8_t* in = filtered + s.inOffset;
                 FilterRows(l, s.y0, s.y1, options.filter, in);
                 s.adler = libdeflate_adler32(1, in, s.inSize);
-                libdeflate_compressor* c = ThreadCompressor(level);
                 uint8_t* dst = out + s.outOffset;
-                size_t size = c ? libdeflate_deflate_compress(c, in, s.inSize, dst,
-                                                              s.outCapacity - deflate::kJoinSlack)
-                                : 0;
-                if (size != 0 && i + 1 < strips.size())
-                    size = deflate::MakeJoinable(dst, size).value_or(0);
+                const bool last = i + 1 == strips.size();
+                size_t size = runs ? deflate::CompressRuns(in, s.inSize, l.rowBytes + 1, last, dst,
+                                                           s.outCapacity)
+                                   : 0;
+                if (size == 0) {
+                    libdeflate_compressor* c = ThreadCompressor(level);
+                    size = c ? libdeflate_deflate_compress(c, in, s.inSize, dst,
+                                                           s.outCapacity - deflate::kJoinSlack)
+                             : 0;
+                    if (size != 0 && !last) size = deflate::MakeJoinable(dst, size).value_or(0);
+                }
                 if (size == 0) failed = true;
                 s.outSize = size;
             }
@@ -262,9 +277,24 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, PixelF
         }
     } else {
         FilterRows(l, 0, height, options.filter, filtered);
+        if (runs) {
+            // zlib header, the run-coded block, Adler-32
+            const size_t bound = libdeflate_zlib_compress_bound(nullptr, filteredSize);
+            uint8_t* out = compressedScratch.Get(bound);
+            if (size_t size = deflate::CompressRuns(filtered, filteredSize, l.rowBytes + 1, true,
+                                                    out + 2, bound - 6)) {
+                const auto header = ZlibHeader(level);
+                out[0] = header[0];
+                out[1] = header[1];
+                PutBe32(out + 2 + size, libdeflate_adler32(1, filtered, filteredSize));
+                png = AssemblePng(l, out, size + 6);
+            }
+        }
         uint8_t* zlib = nullptr;
-        if (size_t size = CompressSerial(filtered, filteredSize, level, compressedScratch, &zlib))
-            png = AssemblePng(l, zlib, size);
+        if (png.empty())
+            if (size_t size =
+                    CompressSerial(filtered, filteredSize, level, compressedScratch, &zlib))
+                png = AssemblePng(l, zlib, size);
     }
     filteredScratch.Trim();
     compressedScratch.Trim();

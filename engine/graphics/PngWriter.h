@@ -1,11 +1,14 @@
 #pragma once
 // PNG encoding of RGB24 or RGBA8 pixels: 8-bit truecolour, one zlib stream compressed with
-// libdeflate, a filter chosen per row. This is the capture hot path (every live render request),
-// so it is built for speed at a size close to common encoders' defaults.
+// libdeflate (or, at level 1 on rows that are mostly runs, a run encoder of our own), a filter
+// chosen per row. This is the capture hot path (every live render request), so it is built for
+// speed at a size close to common encoders' defaults.
 //
 // Threading::JobPool splits the rows into strips that are filtered and compressed on the job pool
 // and joined into the same single zlib stream, so the file is an ordinary PNG either way. Do not
-// ask for it from inside a job; it then runs the strips one after another.
+// ask for it from inside a job; it then runs the strips one after another. At level 1, pictures
+// of up to 1 MiB of rows (a 512 x 512 capture) stay on the calling thread: their run coding takes
+// less time than handing strips to workers and waiting for them.
 // Safe on any thread; compressors and scratch buffers are kept per thread.
 //
 //   std::vector<uint8_t> png = eng::EncodePng(*texture);
@@ -27,9 +30,15 @@ enum class PngAlpha { Keep, Drop };
 
 struct PngOptions {
     PngThreading threading = PngThreading::Serial;
-    int compressionLevel = 1;  // libdeflate level, 0 (stored) .. 12
+    // libdeflate level, 0 (stored) .. 12. At 1, the fastest, rows that are mostly runs and
+    // strokes carried on from the row above (a sketch) are coded by our run encoder instead, at
+    // about the same size (see runCoding).
+    int compressionLevel = 1;
     PngFilterChoice filter = PngFilterChoice::Adaptive;
     PngAlpha alpha = PngAlpha::Keep;
+    // false: libdeflate for every row also at level 1 (the baseline benchmarks and tests compare
+    // the run encoder with).
+    bool runCoding = true;
 };
 
 // Largest width or height written.

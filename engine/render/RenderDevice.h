@@ -29,6 +29,10 @@ public:
     // The pixels drawn so far this frame, RGBA8.
     virtual std::shared_ptr<Texture> ReadPixels() = 0;
     virtual void Present() = 0;
+    // This frame changed only inside the rectangles noted since BeginFrame (the renderer's
+    // damage), so Present may hand over just those; whoever notes damage draws nothing outside
+    // it. A frame with none noted presents it all.
+    virtual void NotePresentDamage(const IntRect& rect) {}
     // Draw calls since the last BeginFrame or Clear.
     virtual int drawCalls() const = 0;
 };

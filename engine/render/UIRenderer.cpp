@@ -244,6 +244,7 @@ void UIRenderer::Render(Scene& scene) {
     for (const IntRect& d : damage_) stats_.damagedPixels += Area(d);
     std::vector<char> drawn(items_.size(), 0);
     for (const IntRect& d : damage_) {
+        device_.NotePresentDamage(d);
         device_.SetClip(&d);
         device_.FillRect(Rect{static_cast<float>(d.x), static_cast<float>(d.y),
                               static_cast<float>(d.w), static_cast<float>(d.h)},

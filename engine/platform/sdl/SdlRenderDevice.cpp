@@ -115,6 +115,9 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateForWindow(SDL_Window* wi
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    d->softwareWindow_ =
+        SDL_GetRendererInfo(d->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     d->targetFormat_ = SDL_PIXELFORMAT_RGBA32;
     if (Uint32 f = SDL_GetWindowPixelFormat(window);
         f != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(f) == 24 && SDL_BYTESPERPIXEL(f) == 4)
@@ -167,6 +170,7 @@ bool SdlRenderDevice::EnsureTarget() {
 
 void SdlRenderDevice::BeginFrame() {
     drawCalls_ = 0;
+    presentDamage_.clear();
     if (!surface_ && !EnsureTarget())
         Log::Error(std::string("cannot create the window's frame: ") + SDL_GetError());
 }
@@ -337,14 +341,39 @@ std::shared_ptr<Texture> SdlRenderDevice::ReadPixels() {
     return tex;
 }
 
+void SdlRenderDevice::NotePresentDamage(const IntRect& rect) {
+    presentDamage_.push_back(rect);
+}
+
 void SdlRenderDevice::Present() {
     if (target_) {
         // A frame that drew nothing leaves the window as it shows; otherwise the window gets a
         // copy of the frame kept in the target.
         if (drawCalls_ == 0 && !repaint_) return;
-        repaint_ = false;
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        if (softwareWindow_ && presentDamageOnly_ && window && !repaint_ &&
+            !presentDamage_.empty()) {
+            // The software renderer draws into the window surface, which keeps the rest of the
+            // last frame: copy and hand over the damaged rectangles only.
+            std::vector<SDL_Rect> rects;
+            rects.reserve(presentDamage_.size());
+            for (const IntRect& d : presentDamage_) {
+                const int x0 = std::max(0, d.x), y0 = std::max(0, d.y);
+                const int x1 = std::min(targetW_, d.x + d.w), y1 = std::min(targetH_, d.y + d.h);
+                if (x1 <= x0 || y1 <= y0) continue;
+                rects.push_back({x0, y0, x1 - x0, y1 - y0});
+                SDL_RenderCopy(renderer_, target_, &rects.back(), &rects.back());
+            }
+            SDL_RenderFlush(renderer_);
+            if (!rects.empty() && SDL_UpdateWindowSurfaceRects(
+                                      window, rects.data(), static_cast<int>(rects.size())) == 0) {
+                SDL_SetRenderTarget(renderer_, target_);
+                return;
+            }
+        }
+        repaint_ = false;
         SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         SDL_SetRenderTarget(renderer_, target_);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/RenderDevice.h"
 
@@ -35,11 +36,15 @@ public:
     void SetClip(const IntRect* clip) override;
     std::shared_ptr<Texture> ReadPixels() override;
     void Present() override;
+    void NotePresentDamage(const IntRect& rect) override;
     int drawCalls() const override { return drawCalls_; }
     bool headless() const { return surface_ != nullptr; }
     // The window lost what it showed (exposed): the next Present copies the frame even when
     // nothing was drawn.
     void RepaintWindow() { repaint_ = true; }
+    // false: every present hands the whole window over, also with the software renderer (the
+    // baseline the window benchmark compares with).
+    void SetPresentDamageOnly(bool only) { presentDamageOnly_ = only; }
 
 private:
     SdlRenderDevice() = default;
@@ -56,6 +61,11 @@ private:
     SDL_Texture* target_ = nullptr;   // windowed target
     int targetW_ = 0, targetH_ = 0;
     bool repaint_ = true;
+    // Software renderer on a window: its output is the window surface, so a present can hand
+    // the window system the damaged rectangles only.
+    bool softwareWindow_ = false;
+    std::vector<IntRect> presentDamage_;
+    bool presentDamageOnly_ = true;
     uint32_t targetFormat_ = 0;  // the window target's SDL pixel format
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     uint64_t id_ = 0;

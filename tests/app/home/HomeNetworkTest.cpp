@@ -69,9 +69,12 @@ TEST_F(HomeNetworkTest, ATappedCategoryShowsItsListAndAFailedOneKeepsTheLastList
     Categories({{"all", "All"}, {"animals", "Animals"}, {"food", "Food"}});
     OpenHome();
 
-    fault.Reply("GET", "/api/level", 200, PageJson({7, 8}));
+    // Held: a local answer can otherwise arrive, and be shown, in the frame after the tap.
+    fault.Hold("GET", "/api/level", 200, PageJson({7, 8}));
     Tap(Chip(1)->btn());
+    Frames(3);
     EXPECT_TRUE(PopupShown()) << "the loading popup shows while the page loads";
+    fault.Release("GET", "/api/level");
     ASSERT_TRUE(RunUntil([&] { return !home().IsLoadingCategory(); }));
     Frames(30);
     ASSERT_EQ(grid().data.size(), 2u);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/async/Promise.h"
 #include "tests/engine/async/AsyncTestSupport.h"
@@ -61,6 +62,101 @@ TEST(PromiseTest, ContinuationSettledDuringAPumpWaitsForTheNextOne) {
     EXPECT_EQ(got, 0);
     app->dispatcher().Pump();
     EXPECT_EQ(got, 2);
+}
+
+// A chain of `hops` promises, the first settled by a frame pump as an HTTP answer would be;
+// returns the frame (1-based) in which the last continuation ran.
+int FrameTheChainEnds(Application& app, int hops) {
+    auto [first, resolver] = Promise<int>::Create();
+    int endedIn = 0;
+    std::function<void(Promise<int>, int)> link = [&](Promise<int> p, int left) {
+        std::move(p).Then(
+            [&, left](int v) {
+                if (left == 1) return void(endedIn = app.time().frameCount);
+                auto [next, r] = Promise<int>::Create();
+                r.Resolve(v + 1);
+                link(std::move(next), left - 1);
+            },
+            [](const Rejection&) {});
+    };
+    link(std::move(first), hops);
+    bool settled = false;
+    app.SetFramePump("answer", [&, r = resolver] {
+        if (!settled) r.Resolve(0);
+        settled = true;
+    });
+    for (int i = 0; i < 10 && endedIn == 0; ++i) app.Step();
+    app.RemoveFramePump("answer");
+    return endedIn;
+}
+
+TEST(PromiseTest, ChainSettledByAFramePumpFollowsThroughInTheSameFrame) {
+    auto app = MakeApp();
+    EXPECT_EQ(FrameTheChainEnds(*app, 4), 1);
+}
+
+TEST(PromiseTest, FollowThroughStopsAtItsHopLimitAndTheRestWaitsAFrame) {
+    auto app = MakeApp();
+    // Hops 1 and 2 in the first frame; past the limit the chain is ordinary work, a hop a frame.
+    app->SetFollowThroughHops(2);
+    EXPECT_EQ(FrameTheChainEnds(*app, 5), 4);
+    app->SetFollowThroughHops(0);  // every hop waits, as work settled during a pump does
+    const int start = app->time().frameCount;
+    EXPECT_EQ(FrameTheChainEnds(*app, 3) - start, 3);
+}
+
+TEST(PromiseTest, ChainThatNeverEndsStillLetsTheFrameEnd) {
+    auto app = MakeApp();
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        app->dispatcher().Post(again);
+    };
+    app->SetFramePump("endless", [&] {
+        if (runs == 0) app->dispatcher().Post(again);
+    });
+    app->Step();
+    EXPECT_EQ(runs, app->followThroughHops());
+    app->Step();
+    EXPECT_EQ(runs, app->followThroughHops() + 1) << "the chain goes on, a hop a frame";
+}
+
+TEST(PromiseTest, OrdinaryWorkPostedDuringFollowThroughWaitsAndKeepsItsOrder) {
+    auto app = MakeApp();
+    std::vector<std::string> order;
+    app->dispatcher().Post([&] {
+        // posted during the frame's pump, by work no pump settled
+        app->dispatcher().Post([&] { order.push_back("ordinary 1"); });
+        app->dispatcher().Post([&] { order.push_back("ordinary 2"); });
+    });
+    bool once = false;
+    app->SetFramePump("answer", [&] {
+        if (once) return;
+        once = true;
+        app->dispatcher().Post(
+            [&] { app->dispatcher().Post([&] { order.push_back("follows"); }); });
+    });
+    app->Step();
+    EXPECT_EQ(order, (std::vector<std::string>{"follows"}));
+    app->Step();
+    EXPECT_EQ(order, (std::vector<std::string>{"follows", "ordinary 1", "ordinary 2"}));
+}
+
+TEST(PromiseTest, WorkPostedFromAnotherThreadByFollowThroughWorkWaitsForTheNextFrame) {
+    auto app = MakeApp();
+    bool ran = false;
+    auto poster = app->dispatcher().poster();
+    bool once = false;
+    app->SetFramePump("answer", [&] {
+        if (once) return;
+        once = true;
+        app->dispatcher().Post(
+            [&] { std::thread([&] { poster.Post([&] { ran = true; }); }).join(); });
+    });
+    app->Step();
+    EXPECT_FALSE(ran) << "another thread's post is not part of the chain";
+    app->Step();
+    EXPECT_TRUE(ran);
 }
 
 struct LateCase {

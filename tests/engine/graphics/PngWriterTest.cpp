@@ -25,6 +25,27 @@ std::vector<uint8_t> Expected(const Picture& p, eng::PngAlpha alpha) {
     return rgb;
 }
 
+// Noise in the top half, a sketch below it.
+Picture HalfNoise(int w, int h, PixelFormat f) {
+    Picture p = sbtest::SketchPicture(w, h, f);
+    const Picture noise = sbtest::NoisePicture(w, h / 2, f);
+    std::copy(noise.pixels.begin(), noise.pixels.end(), p.pixels.begin());
+    return p;
+}
+
+// Rows of white with one grey run of a different length in each (1 to 300 pixels, so byte runs
+// of every length around the 258-byte match limit).
+Picture RunLengths(PixelFormat f) {
+    const int w = 320, h = 300;
+    Picture p = sbtest::FlatPicture(w, h, f, 255, 255, 255);
+    const int bpp = f == PixelFormat::RGBA8 ? 4 : 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x <= y; ++x)
+            for (int c = 0; c < 3; ++c)
+                p.pixels[(static_cast<size_t>(y) * w + x) * bpp + c] = static_cast<uint8_t>(90 + c);
+    return p;
+}
+
 struct RoundTripCase {
     std::string name;
     std::function<Picture()> make;
@@ -116,6 +137,18 @@ std::vector<RoundTripCase> RoundTripCases() {
          With(F::Adaptive, T::JobPool, 1, eng::PngAlpha::Drop)},
         {"ParallelOneRowPerStrip", [=] { return sbtest::NoisePicture(20000, 6, rgb); },
          With(F::Adaptive, T::JobPool)},
+        // Run coding (level 1): on the pool in strips when the picture is large, with noise
+        // strips beside run-coded ones, rows too wide for the row-above match, and content with
+        // too few runs, which goes back to the general compressor.
+        {"RunsParallelLargeSketch", [=] { return sbtest::SketchPicture(1024, 1024, rgb); },
+         With(F::Adaptive, T::JobPool)},
+        {"RunsParallelHalfNoise", [=] { return HalfNoise(700, 600, rgb); },
+         With(F::Adaptive, T::JobPool)},
+        {"RunsSerialHalfNoise", [=] { return HalfNoise(300, 200, rgba); }, With(F::Adaptive)},
+        {"RunsRowWiderThanTheWindow", [=] { return sbtest::SketchPicture(11000, 40, rgb, 4); },
+         With(F::Adaptive)},
+        {"RunsOfEveryLength", [=] { return RunLengths(rgb); }, With(F::Adaptive)},
+        {"RunsBlack", [=] { return sbtest::FlatPicture(300, 7, rgb, 0, 0, 0); }, With(F::Adaptive)},
     };
     // Every filter forced on every row, where their predictions differ most.
     const std::pair<const char*, F> filters[] = {{"None", F::None},
@@ -139,12 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PngRoundTrip, testing::ValuesIn(RoundTripCase
                          [](const auto& info) { return info.param.name; });
 
 TEST(PngWriter, ParallelAndSerialGiveTheSamePixels) {
-    const Picture sketch = sbtest::SketchPicture(512, 512, PixelFormat::RGB24);
+    // Large enough to be split into strips also when run-coded (level 1).
+    const int size = 1024;
+    const Picture sketch = sbtest::SketchPicture(size, size, PixelFormat::RGB24);
     eng::PngOptions parallel;
     parallel.threading = eng::PngThreading::JobPool;
-    const auto serialPng = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24);
+    const auto serialPng = eng::EncodePng(sketch.pixels.data(), size, size, PixelFormat::RGB24);
     const auto parallelPng =
-        eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, parallel);
+        eng::EncodePng(sketch.pixels.data(), size, size, PixelFormat::RGB24, 0, parallel);
     // Strips restart the compressor's window, so equal bytes would mean the strips fell back to
     // one serial stream.
     EXPECT_NE(serialPng, parallelPng);
@@ -153,6 +188,30 @@ TEST(PngWriter, ParallelAndSerialGiveTheSamePixels) {
     ASSERT_TRUE(a.ok() && b.ok()) << a.error << b.error;
     EXPECT_TRUE(a.pixels == b.pixels);
     EXPECT_TRUE(a.pixels == sketch.pixels);
+}
+
+TEST(PngWriter, ACaptureSizedSketchIsRunCodedOnTheCallingThreadEvenWhenThePoolIsAskedFor) {
+    // Deliberate: the pool's hand-over costs more than run coding 512 x 512 takes.
+    const Picture sketch = sbtest::SketchPicture(512, 512, PixelFormat::RGB24);
+    eng::PngOptions parallel;
+    parallel.threading = eng::PngThreading::JobPool;
+    EXPECT_EQ(eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24),
+              eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, parallel));
+}
+
+TEST(PngWriter, RunCodingKeepsTheSizeOfTheGeneralCompressor) {
+    const Picture sketch = sbtest::SketchPicture(512, 512, PixelFormat::RGB24);
+    const auto runs = eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24);
+    eng::PngOptions generalOnly;
+    generalOnly.runCoding = false;
+    const auto general =
+        eng::EncodePng(sketch.pixels.data(), 512, 512, PixelFormat::RGB24, 0, generalOnly);
+    EXPECT_NE(runs, general) << "the run encoder was not used";
+    EXPECT_LT(runs.size(), general.size() * 13 / 10);
+    const auto a = eng::DecodePng(runs, PixelFormat::RGB24),
+               b = eng::DecodePng(general, PixelFormat::RGB24);
+    ASSERT_TRUE(a.ok() && b.ok()) << a.error << b.error;
+    EXPECT_TRUE(a.pixels == b.pixels);
 }
 
 TEST(PngWriter, ReadsRowsThroughAStride) {
