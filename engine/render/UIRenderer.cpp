@@ -37,18 +37,6 @@ std::string Num(float v) {
 
 }  // namespace
 
-UIRenderer::UIRenderer(RenderDevice& device, FontBackend* fonts) : device_(device), fonts_(fonts) {
-    white_ = Texture::Create(1, 1, PixelFormat::RGBA8);
-    white_->Fill(Color::White());
-    white_->MarkChanged();
-    if (fonts_) TextMetrics::Install(fonts_);
-}
-
-UIRenderer::~UIRenderer() {
-    context_.reset();
-    if (fonts_ && &TextMetrics::Active() == fonts_) TextMetrics::Install(nullptr);
-}
-
 UIRenderer::Entry& UIRenderer::Cached(const std::string& key) {
     Entry& e = cache_[key];
     e.lastUsed = frame_;
@@ -91,6 +79,19 @@ struct UIRenderer::Item {
     IntRect bounds;              // the ops' bounds inside the clip
     int64_t previousIndex = -1;  // in last frame's list, when it was drawn then
 };
+
+// After Item: its lists are members, and clang wants it complete where they are made.
+UIRenderer::UIRenderer(RenderDevice& device, FontBackend* fonts) : device_(device), fonts_(fonts) {
+    white_ = Texture::Create(1, 1, PixelFormat::RGBA8);
+    white_->Fill(Color::White());
+    white_->MarkChanged();
+    if (fonts_) TextMetrics::Install(fonts_);
+}
+
+UIRenderer::~UIRenderer() {
+    context_.reset();
+    if (fonts_ && &TextMetrics::Active() == fonts_) TextMetrics::Install(nullptr);
+}
 
 namespace {
 
