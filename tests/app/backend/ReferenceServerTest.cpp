@@ -3,6 +3,8 @@
 // the requests a category switch sends, counted from the server's own per-request log lines;
 // a second login; a generation round trip.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 #include <regex>
 
@@ -78,10 +80,16 @@ protected:
         return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), line),
                                               std::sregex_iterator()));
     }
-    // The server writes its line just after answering: give it the frames to catch up.
+    // The server writes its line just after answering. Frames with nothing in flight run in
+    // microseconds, so a frame count is no bound on a busy machine: wait for the line itself,
+    // with a deadline (for an event, not a sleep).
     bool ServedReaches(const std::string& method, const std::string& path, int count) {
-        return FramesUntil([&] { return Served(method, path) >= count; }, 400) &&
-               Served(method, path) == count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Served(method, path) < count && std::chrono::steady_clock::now() < deadline) {
+            Frame();
+            std::this_thread::yield();
+        }
+        return Served(method, path) == count;
     }
 
     void StartUp() {
