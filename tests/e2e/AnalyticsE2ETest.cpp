@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "server/EventsStore.h"
+#include "tests/e2e/E2ESupport.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -26,30 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int RunProgram(const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string logPath = log.string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* out = std::freopen(logPath.c_str(), "w", stderr);
-        if (out) dup2(fileno(stderr), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using e2e::ReadText;
+using e2e::RunProgram;
 
 std::map<std::string, int64_t> Counts(const std::string& dataDir) {
     std::map<std::string, int64_t> out;

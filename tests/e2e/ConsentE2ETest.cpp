@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/e2e/E2ESupport.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -24,13 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using e2e::ReadText;
+using e2e::RunProgram;
 
 Json Dump(const fs::path& p) {
     return Json::parse(ReadText(p), nullptr, false);
@@ -54,23 +50,6 @@ std::optional<std::array<float, 4>> FindRect(const Json& dump, const std::string
     for (const auto& root : dump["objects"])
         if (walk(root)) break;
     return found;
-}
-
-int RunProgram(const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string logPath = log.string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* out = std::freopen(logPath.c_str(), "w", stderr);
-        if (out) dup2(fileno(stderr), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(ConsentE2ETest, TheConsentScreenHoldsTheStartUntilTheUserAccepts) {
