@@ -1,5 +1,6 @@
 #include "app/backend/StartupFailurePanel.h"
 
+#include "app/ui/UIBuild.h"
 #include "app/ui/UIStyle.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -17,26 +18,10 @@ using eng::Color;
 using namespace UIStyle;
 constexpr char32_t kCloudOff = 0xe2c1;  // Material "cloud_off"
 
-eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float y, float w,
-                             float h) {
-    // y: the element's centre above the parent's centre.
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    rt.SetPivot({0.5f, 0.5f});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({0, y});
-    return rt;
-}
-
+// Centred text in the look of the panels.
 eng::Text& AddText(eng::RectTransform& rt, const std::string& text, float size, Color color,
                    eng::FontStyle style) {
-    auto& t = rt.gameObject().AddComponent<eng::Text>();
-    t.SetText(text);
-    t.SetFontSize(size);
-    t.SetColor(color);
-    t.SetFontStyle(style);
-    t.SetAlignment(eng::TextAlignment::MiddleCenter);
-    return t;
+    return UIBuild::Label(rt, text, size, color, eng::TextAlignment::MiddleCenter, style);
 }
 
 }  // namespace
@@ -72,17 +57,17 @@ StartupFailurePanel& BuildStartupFailurePanel(eng::GameObject& uiParent) {
         root.gameObject().AddComponent<eng::Image>();  // also keeps taps off the screen below
     scrim.SetColor(kDim);
 
-    auto& shadow = Centered(root.gameObject(), "Shadow", -6, 920, 820);
+    auto& shadow = UIBuild::Centered(root.gameObject(), "Shadow", -6, 920, 820);
     auto& shadowImage = shadow.gameObject().AddComponent<eng::Image>();
     shadowImage.SetColor(kShadow);
     shadowImage.SetShape(eng::ImageShape::RoundedRect, 64);
 
-    auto& card = Centered(root.gameObject(), "Card", 0, 900, 800);
+    auto& card = UIBuild::Centered(root.gameObject(), "Card", 0, 900, 800);
     auto& cardImage = card.gameObject().AddComponent<eng::Image>();
     cardImage.SetColor(kCard);
     cardImage.SetShape(eng::ImageShape::RoundedRect, 60);
 
-    auto& badge = Centered(card.gameObject(), "Badge", 230, 200, 200);
+    auto& badge = UIBuild::Centered(card.gameObject(), "Badge", 230, 200, 200);
     auto& badgeImage = badge.gameObject().AddComponent<eng::Image>();
     badgeImage.SetColor(kAccentSoft);
     badgeImage.SetShape(eng::ImageShape::Circle);
@@ -93,13 +78,13 @@ StartupFailurePanel& BuildStartupFailurePanel(eng::GameObject& uiParent) {
     icon.SetSize(110);
     icon.SetColor(kAccent);
 
-    auto& title = Centered(card.gameObject(), "Title", 60, 780, 80);
+    auto& title = UIBuild::Centered(card.gameObject(), "Title", 60, 780, 80);
     AddText(title, "Can't get started", 56, kInk, eng::FontStyle::Bold);
 
-    auto& messageRt = Centered(card.gameObject(), "Message", -60, 760, 150);
+    auto& messageRt = UIBuild::Centered(card.gameObject(), "Message", -60, 760, 150);
     auto& message = AddText(messageRt, "", 40, kMuted, eng::FontStyle::Regular);
 
-    auto& buttonRt = Centered(card.gameObject(), "BtnRetry", -250, 560, 140);
+    auto& buttonRt = UIBuild::Centered(card.gameObject(), "BtnRetry", -250, 560, 140);
     auto& buttonImage = buttonRt.gameObject().AddComponent<eng::Image>();
     buttonImage.SetColor(kAccent);
     buttonImage.SetShape(eng::ImageShape::RoundedRect, 70);

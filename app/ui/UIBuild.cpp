@@ -15,6 +15,16 @@ eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c, eng::ImageShape sh
     return img;
 }
 
+eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float y, float w,
+                             float h) {
+    auto& rt = eng::AddUIObject(parent, name);
+    rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rt.SetPivot({0.5f, 0.5f});
+    rt.SetSize({w, h});
+    rt.SetAnchoredPosition({0, y});
+    return rt;
+}
+
 eng::Text& Label(eng::RectTransform& rt, const std::string& text, float size, const eng::Color& c,
                  eng::TextAlignment align, eng::FontStyle fontStyle) {
     auto& t = rt.gameObject().AddComponent<eng::Text>();

@@ -13,10 +13,15 @@
 #include "engine/ui/Text.h"
 
 namespace eng {
+class GameObject;
 class RectTransform;
-}
+}  // namespace eng
 
 namespace Qor::UIBuild {
+
+// A child of fixed size whose centre sits `y` units above the parent's centre.
+eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float y, float w,
+                             float h);
 
 // An image of one colour over `rt`; it catches presses unless `raycast` is false.
 eng::Image& Fill(eng::RectTransform& rt, const eng::Color& c,

@@ -8,6 +8,7 @@
 #include "app/services/Platform/DesktopLauncher.h"
 #include "app/services/ServicesConfig.h"
 #include "app/state/data/IDataStores.h"
+#include "app/ui/UIBuild.h"
 #include "app/ui/UIStyle.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -28,25 +29,10 @@ namespace {
 using eng::Color;
 using namespace UIStyle;
 
-eng::RectTransform& Centered(eng::GameObject& parent, const std::string& name, float y, float w,
-                             float h) {
-    auto& rt = eng::AddUIObject(parent, name);
-    rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    rt.SetPivot({0.5f, 0.5f});
-    rt.SetSize({w, h});
-    rt.SetAnchoredPosition({0, y});
-    return rt;
-}
-
+// Centred text in the look of the panels.
 eng::Text& AddText(eng::RectTransform& rt, const std::string& text, float size, Color color,
                    eng::FontStyle style) {
-    auto& t = rt.gameObject().AddComponent<eng::Text>();
-    t.SetText(text);
-    t.SetFontSize(size);
-    t.SetColor(color);
-    t.SetFontStyle(style);
-    t.SetAlignment(eng::TextAlignment::MiddleCenter);
-    return t;
+    return UIBuild::Label(rt, text, size, color, eng::TextAlignment::MiddleCenter, style);
 }
 
 eng::Icon& AddIcon(eng::GameObject& parent, const char* name, float size, Color color) {
@@ -152,36 +138,36 @@ ConsentController& BuildConsentScreen(eng::Scene& scene) {
     root.StretchToParent();
     root.gameObject().AddComponent<eng::Image>().SetColor(kBackground);
 
-    auto& spinner = Centered(root.gameObject(), "Loading", 0, 160, 160);
+    auto& spinner = UIBuild::Centered(root.gameObject(), "Loading", 0, 160, 160);
     AddIcon(spinner.gameObject(), "autorenew", 120, kAccent);
 
     auto& panel = eng::AddUIObject(root.gameObject(), "PanelConsent");
     panel.StretchToParent();
 
-    auto& shadow = Centered(panel.gameObject(), "Shadow", -8, 940, 1200);
+    auto& shadow = UIBuild::Centered(panel.gameObject(), "Shadow", -8, 940, 1200);
     auto& shadowImage = shadow.gameObject().AddComponent<eng::Image>();
     shadowImage.SetColor(kShadow);
     shadowImage.SetShape(eng::ImageShape::RoundedRect, 64);
-    auto& card = Centered(panel.gameObject(), "Card", 0, 920, 1180);
+    auto& card = UIBuild::Centered(panel.gameObject(), "Card", 0, 920, 1180);
     auto& cardImage = card.gameObject().AddComponent<eng::Image>();
     cardImage.SetColor(kCard);
     cardImage.SetShape(eng::ImageShape::RoundedRect, kCardRadius + 12);
 
-    auto& badge = Centered(card.gameObject(), "Badge", 410, 200, 200);
+    auto& badge = UIBuild::Centered(card.gameObject(), "Badge", 410, 200, 200);
     auto& badgeImage = badge.gameObject().AddComponent<eng::Image>();
     badgeImage.SetColor(kAccentSoft);
     badgeImage.SetShape(eng::ImageShape::Circle);
     AddIcon(badge.gameObject(), "lock", 120, kAccent);
 
-    auto& title = Centered(card.gameObject(), "Title", 240, 800, 90);
+    auto& title = UIBuild::Centered(card.gameObject(), "Title", 240, 800, 90);
     AddText(title, "Your privacy", kTitleSize + 8, kInk, eng::FontStyle::Bold);
-    auto& body = Centered(card.gameObject(), "Message", 40, 800, 280);
+    auto& body = UIBuild::Centered(card.gameObject(), "Message", 40, 800, 280);
     AddText(body,
             "Sketchbloom sends your sketches to make pictures, and counts how the app is used "
             "so we can make it better. You can read how we handle your data at any time.",
             kBodySize - 2, kMuted, eng::FontStyle::Regular);
 
-    auto& linkRt = Centered(card.gameObject(), "BtnConsentURL", -190, 640, 110);
+    auto& linkRt = UIBuild::Centered(card.gameObject(), "BtnConsentURL", -190, 640, 110);
     auto& linkImage = linkRt.gameObject().AddComponent<eng::Image>();
     linkImage.SetColor(kAccentSoft);
     linkImage.SetShape(eng::ImageShape::RoundedRect, 55);
@@ -190,7 +176,7 @@ ConsentController& BuildConsentScreen(eng::Scene& scene) {
     linkLabel.StretchToParent();
     AddText(linkLabel, "Read the privacy policy", kBodySize, kAccent, eng::FontStyle::Bold);
 
-    auto& acceptRt = Centered(card.gameObject(), "BtnAccept", -380, 680, 140);
+    auto& acceptRt = UIBuild::Centered(card.gameObject(), "BtnAccept", -380, 680, 140);
     auto& acceptImage = acceptRt.gameObject().AddComponent<eng::Image>();
     acceptImage.SetColor(kAccent);
     acceptImage.SetShape(eng::ImageShape::RoundedRect, 70);
