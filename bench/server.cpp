@@ -122,7 +122,9 @@ double Batch(LiveServer& server, int clients, int perClient) {
             {
                 httplib::Client client("127.0.0.1", server.port);
                 client.set_read_timeout(60, 0);
-                httplib::Headers h = {{"x-access-token", server.token}};
+                // What the application offers (the server answers pictures uncompressed).
+                httplib::Headers h = {{"x-access-token", server.token},
+                                      {"Accept-Encoding", "gzip, deflate"}};
                 for (int i = 0; i < perClient; ++i) {
                     auto res = client.Post("/api/image/generate/v1", h, body, "application/json");
                     if (!res || res->status != 200) ++failed;
@@ -158,8 +160,31 @@ void RunRequests(benchmark::State& state, LiveServer& server, const char* name) 
     state.counters["clients"] = clients;
 }
 
+// The built-in generator, counting the CPU time of its own calls (each on one thread), so the
+// server's share of a request can be read off one run: all its CPU time but this.
+class TimedGenerator final : public Generator {
+public:
+    std::string_view Name() const override { return inner_.Name(); }
+    Generated Generate(const Sketch& sketch, std::string_view prompt, int64_t seed) override {
+        const double t0 = ThreadCpuUs();
+        Generated g = inner_.Generate(sketch, prompt, seed);
+        cpuUs += static_cast<int64_t>(ThreadCpuUs() - t0);
+        return g;
+    }
+    std::atomic<int64_t> cpuUs{0};
+
+private:
+    SketchRenderer inner_;
+};
+
+TimedGenerator* g_timedGenerator = nullptr;
+
 LiveServer& BuiltinServer() {
-    static LiveServer server(std::make_unique<SketchRenderer>());
+    static LiveServer server([] {
+        auto gen = std::make_unique<TimedGenerator>();
+        g_timedGenerator = gen.get();
+        return gen;
+    }());
     return server;
 }
 LiveServer& NoOpServer() {
@@ -196,6 +221,27 @@ void BM_OverheadPaired(benchmark::State& state) {
         Record("paired-cpu-ratio", 100.0 * (c1 - c0) / (c2 - c1));
         state.counters["overhead_pct"] = 100.0 * noop / builtin;
         state.counters["cpu_overhead_pct"] = 100.0 * (c1 - c0) / (c2 - c1);
+    }
+}
+
+// With the built-in generator only: of the server's CPU time (the process's, less the clients'
+// threads), the share its generator did not spend. Every core busy; the real picture is encoded.
+void BM_OverheadDirect(benchmark::State& state) {
+    const int clients = Clients();
+    LiveServer& server = BuiltinServer();
+    for (auto _ : state) {
+        auto serverCpuMs = [] { return CpuMs() - g_clientCpuUs.load() / 1e3; };
+        const double c0 = serverCpuMs(), g0 = g_timedGenerator->cpuUs.load() / 1e3;
+        if (Batch(server, clients, kPerClient) < 0) {
+            state.SkipWithError("a request failed");
+            break;
+        }
+        const double all = serverCpuMs() - c0, gen = g_timedGenerator->cpuUs.load() / 1e3 - g0;
+        const int requests = clients * kPerClient;
+        Record("direct-pct", 100.0 * (all - gen) / all);
+        Record("direct-server-ms", all / requests);
+        Record("direct-generator-ms", gen / requests);
+        state.counters["overhead_pct"] = 100.0 * (all - gen) / all;
     }
 }
 
@@ -443,6 +489,7 @@ BENCHMARK(BM_RequestPieces)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RequestsBuiltin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_RequestsNoOpGenerator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_OverheadPaired)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OverheadDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_KeepAliveLaterRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SlowClientsAlongside)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewRepeatedUnderLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -476,6 +523,14 @@ int main(int argc, char** argv) {
         std::printf(
             "  overhead by the servers' CPU time, paired batches: %.1f %% (median of %zu pairs)\n",
             cpu, g_msPerItem["paired-cpu-ratio"].size());
+    double direct = Median(g_msPerItem["direct-pct"]);
+    if (direct > 0)
+        std::printf(
+            "  overhead by the server's CPU time, its generator's own taken out: %.1f %% "
+            "(target <= 10 %%; per request %.3f ms of %.3f ms; median of %zu batches)\n",
+            direct,
+            Median(g_msPerItem["direct-server-ms"]) - Median(g_msPerItem["direct-generator-ms"]),
+            Median(g_msPerItem["direct-server-ms"]), g_msPerItem["direct-pct"].size());
     std::printf(
         "  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 "
         "ms)\n");

@@ -301,7 +301,8 @@ Reply Api::ImagePreview(const Params& query) {
         (versions.size() == 1 ? versions[0] : "") + "/" + std::to_string(*level);
     if (options_.previewCache) {
         std::lock_guard lock(previewMutex_);
-        if (auto kept = previews_.find(key); kept != previews_.end()) return {200, *kept->second};
+        if (auto kept = previews_.find(key); kept != previews_.end())
+            return {.body = *kept->second, .compressible = false};
     }
     std::optional<LevelRow> row;
     for (const auto& v : versions) {
@@ -321,6 +322,7 @@ Reply Api::ImagePreview(const Params& query) {
     d.imagePreview = eng::MakePngDataUrl(*png);
     answer.data.push_back(std::move(d));
     Reply reply = Ok(Qor::json::Codec<Qor::GetImagePreviewResponse>::Write(answer));
+    reply.compressible = false;
     constexpr size_t kPreviewBudget = size_t{96} << 20;
     if (options_.previewCache) {
         std::lock_guard lock(previewMutex_);
@@ -518,7 +520,8 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
     record.generateType = type;
     record.createdAtMs = NowMs();
     int64_t id = store_.AddGeneration(record);
-    return {200, GenerationAnswerJson(static_cast<int32_t>(id), jpegBytes, width, height)};
+    return {.body = GenerationAnswerJson(static_cast<int32_t>(id), jpegBytes, width, height),
+            .compressible = false};
 }
 
 // The answer is one large Base64 text in a fixed frame; written directly it skips building a

@@ -30,6 +30,9 @@ struct Reply {
     std::string body;
     std::string contentType = "application/json";
     int retryAfterSeconds = 0;  // sent as Retry-After when set
+    // False for bodies that are mostly Base64 of a compressed picture: gzip takes milliseconds
+    // of a request to save a quarter of them, so they go as they are whatever the client offers.
+    bool compressible = true;
 };
 
 // Query parameters of a request (last value wins).

@@ -1,5 +1,7 @@
 #include "server/Connections.h"
 
+#include <pthread.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -353,7 +355,11 @@ bool ConnectionFront::Listen(const std::string& address, int port, std::string* 
     ev.data.fd = listenFd_;
     epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
     listening_ = true;
-    for (int i = 0; i < limits_.threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < limits_.threads; ++i)
+        workers_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "sb-http");  // as top -H and profilers show it
+            WorkerLoop();
+        });
     return true;
 }
 
@@ -396,6 +402,7 @@ void ConnectionFront::Wake() {
 }
 
 void ConnectionFront::Run() {
+    pthread_setname_np(pthread_self(), "sb-front");
     std::vector<epoll_event> events(256);
     auto lastSweep = Clock::now();
     bool stopSeen = false;

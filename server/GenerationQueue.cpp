@@ -1,5 +1,7 @@
 #include "server/GenerationQueue.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace sbserver {
@@ -7,7 +9,11 @@ namespace sbserver {
 GenerationQueue::GenerationQueue(int workers, int capacity)
     : workers_(std::max(1, workers)), capacity_(std::max(0, capacity)) {
     threads_.reserve(workers_);
-    for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < workers_; ++i)
+        threads_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "sb-generate");
+            Work();
+        });
 }
 
 GenerationQueue::~GenerationQueue() {

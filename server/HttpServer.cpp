@@ -16,10 +16,16 @@ namespace {
 
 // process_request is the HTTP library's whole per-request path (parse, route, answer, log);
 // the connection front decides when a request is complete and which connection it belongs to.
+// The request this thread is answering, while its handler runs.
+thread_local httplib::Request* t_answering = nullptr;
+
 class RoutingServer : public httplib::Server {
 public:
     bool Answer(httplib::Stream& stream, bool last, bool& closed) {
-        return process_request(stream, last, closed, nullptr);
+        const bool ok = process_request(stream, last, closed,
+                                        [](httplib::Request& req) { t_answering = &req; });
+        t_answering = nullptr;
+        return ok;
     }
 };
 
@@ -69,6 +75,9 @@ void Send(httplib::Response& res, Reply reply) {
     res.status = reply.status;
     if (reply.retryAfterSeconds > 0)
         res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
+    // The library compresses every body the client accepts compressed: for one that should go
+    // as it is, the request being answered forgets what the client accepts.
+    if (!reply.compressible && t_answering) t_answering->headers.erase("Accept-Encoding");
     res.body = std::move(reply.body);
     res.set_header("Content-Type", reply.contentType);
 }
@@ -107,6 +116,10 @@ HttpServer::HttpServer(const ServerOptions& options, Api& api)
         });
     // A second line of defence behind the front's own limit.
     server_->set_payload_max_length(kMaxBodyBytes);
+    // Only for the Keep-Alive header: the front keeps and closes connections.
+    const ConnectionLimits limits = Limits(options_);
+    server_->set_keep_alive_max_count(static_cast<size_t>(limits.keepAliveMaxCount));
+    server_->set_keep_alive_timeout(static_cast<time_t>(limits.keepAliveSeconds));
     Routes();
 }
 

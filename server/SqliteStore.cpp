@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <utility>
 
 namespace sbserver {
@@ -280,9 +281,17 @@ std::optional<int64_t> SqliteStore::InstallationForToken(const std::string& toke
     return st.Int(0);
 }
 
-int64_t SqliteStore::AddGeneration(const GenerationRecord& r) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_,
+struct SqliteStore::PendingGeneration {
+    const GenerationRecord& record;
+    int64_t id = 0;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+namespace {
+
+int64_t InsertGeneration(sqlite3* db, const GenerationRecord& r) {
+    Statement st(db,
                  "INSERT INTO generations (installation_id, level, prompt, seed, generate_type, "
                  "created_at, duration_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
     st.Bind(1, r.installationId).Bind(2, r.level).Bind(3, r.prompt).Bind(4, r.seed);
@@ -291,6 +300,53 @@ int64_t SqliteStore::AddGeneration(const GenerationRecord& r) {
     int64_t id = st.Int(0);
     st.Run();
     return id;
+}
+
+}  // namespace
+
+// Whoever finds no write under way writes every record waiting, its own among them, in one
+// transaction; records arriving meanwhile wait for the next. One fsync then serves them all.
+int64_t SqliteStore::AddGeneration(const GenerationRecord& r) {
+    PendingGeneration mine{r};
+    std::unique_lock lock(batchMutex_);
+    waiting_.push_back(&mine);
+    while (!mine.done) {
+        if (writing_) {
+            batchWritten_.wait(lock);
+            continue;
+        }
+        writing_ = true;
+        std::vector<PendingGeneration*> batch;
+        batch.swap(waiting_);
+        lock.unlock();
+        WriteGenerations(batch);
+        lock.lock();
+        for (PendingGeneration* p : batch) p->done = true;
+        writing_ = false;
+        batchWritten_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+    return mine.id;
+}
+
+void SqliteStore::WriteGenerations(const std::vector<PendingGeneration*>& batch) {
+    std::lock_guard lock(mutex_);
+    auto oneByOne = [&] {
+        for (PendingGeneration* p : batch) try {
+                p->id = InsertGeneration(db_, p->record);
+            } catch (...) {
+                p->error = std::current_exception();
+            }
+    };
+    if (batch.size() == 1) return oneByOne();
+    try {
+        Transaction tx(db_);
+        for (PendingGeneration* p : batch) p->id = InsertGeneration(db_, p->record);
+        tx.Commit();
+    } catch (...) {
+        // Rolled back: each again in its own commit, so a bad record fails alone.
+        oneByOne();
+    }
 }
 
 std::optional<GenerationRecord> SqliteStore::FindGeneration(int64_t id) {

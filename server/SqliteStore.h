@@ -1,13 +1,16 @@
 #pragma once
 // The SQLite store: one file in the data directory, WAL journal, every statement prepared with
 // bound parameters. One connection behind a mutex: the server's writes are small single-row
-// inserts, so a pool would buy little over WAL's cheap commits.
+// inserts, so a pool would buy little over WAL's cheap commits. Generation records from requests
+// finishing at once share one commit (and so one fsync under Durability::Full).
 //
 //   sbserver::SqliteStore store(dataDir + "/sketchbloom.db");
 //   int64_t id = store.UpsertInstallation({.uuid = "..."}, NowMs());
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/Store.h"
 
@@ -53,9 +56,16 @@ public:
     std::string IntegrityCheck();
 
 private:
+    struct PendingGeneration;
     void Exec(const char* sql);
+    void WriteGenerations(const std::vector<PendingGeneration*>& batch);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+
+    std::mutex batchMutex_;  // guards the three below
+    std::condition_variable batchWritten_;
+    std::vector<PendingGeneration*> waiting_;
+    bool writing_ = false;
 };
 
 }  // namespace sbserver

@@ -13,6 +13,7 @@
 #include "server/EventsStore.h"
 #include "server/GeneratorPool.h"
 #include "server/HttpServer.h"
+#include "server/Memory.h"
 #include "server/PgStore.h"
 #include "server/ServerOptions.h"
 #include "server/SketchRenderer.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    sbserver::KeepPictureSizedMemory();
 
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);

@@ -1,5 +1,7 @@
 #include "bench/support/InProcessBackend.h"
 
+#include "server/Memory.h"
+
 #include <httplib.h>
 #include <stdlib.h>
 
@@ -38,14 +40,17 @@ InProcessBackend::InProcessBackend(std::unique_ptr<sbserver::Generator> generato
 
 void InProcessBackend::Start(sbserver::Generator& generator, const std::string& name,
                              const Tweak& tweak) {
+    sbserver::KeepPictureSizedMemory();  // as the server's main does
     dir = MakeTempDir(name);
-    store =
-        std::make_unique<sbserver::SqliteStore>(dir + "/bench.db", sbserver::Durability::Normal);
-    auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
-    sbserver::EnsureCatalogue(*store, seed.seed);
     sbserver::ServerOptions options;
     options.port = 0;
     if (tweak) tweak(options);
+    // The server's own default is every commit on disk before the answer.
+    store = std::make_unique<sbserver::SqliteStore>(
+        dir + "/bench.db",
+        options.syncFull ? sbserver::Durability::Full : sbserver::Durability::Normal);
+    auto seed = sbserver::LoadCatalogueSeed(std::string(SB_SOURCE_DIR) + "/assets/catalogue");
+    sbserver::EnsureCatalogue(*store, seed.seed);
     api = std::make_unique<sbserver::Api>(options, *store, generator, seed.seed);
     http = std::make_unique<sbserver::HttpServer>(options, *api);
     std::string error;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace eng {
 namespace {
@@ -36,20 +37,27 @@ std::vector<uint8_t> EncodeJpeg(const uint8_t* pixels, int width, int height, Pi
 
     const int subsampling = ToTjSubsampling(options.subsampling);
     const int quality = std::clamp(options.quality, 1, 100);
-    // Compress into a buffer of the worst-case size we own, so turbojpeg never reallocates.
+    // Compress into a worst-case buffer kept per thread, so turbojpeg never reallocates and the
+    // bound (several times the usual answer) is neither zero-filled nor faulted in per picture;
+    // only the bytes written are copied out.
     const unsigned long bound = tjBufSize(width, height, subsampling);
     if (bound == static_cast<unsigned long>(-1)) return {};
-    std::vector<uint8_t> out(bound);
-    unsigned char* dst = out.data();
-    unsigned long size = static_cast<unsigned long>(out.size());
+    thread_local std::unique_ptr<unsigned char[]> scratch;
+    thread_local unsigned long scratchSize = 0;
+    if (scratchSize < bound) {
+        scratch.reset(new (std::nothrow) unsigned char[bound]);
+        scratchSize = scratch ? bound : 0;
+        if (!scratch) return {};
+    }
+    unsigned char* dst = scratch.get();
+    unsigned long size = bound;
     const int pixelFormat = format == PixelFormat::RGBA8 ? TJPF_RGBA : TJPF_RGB;
     if (tjCompress2(handle.get(), pixels, width, static_cast<int>(stride), height, pixelFormat,
                     &dst, &size, subsampling, quality, TJFLAG_NOREALLOC) != 0) {
         handle.reset();
         return {};
     }
-    out.resize(size);
-    return out;
+    return std::vector<uint8_t>(scratch.get(), scratch.get() + size);
 }
 
 std::vector<uint8_t> EncodeJpeg(const Texture& texture, const JpegOptions& options) {

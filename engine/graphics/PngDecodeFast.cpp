@@ -9,6 +9,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eng::png {
 namespace {
 
@@ -48,36 +52,57 @@ libdeflate_decompressor* ThreadDecompressor() {
 }
 
 // Reverses the row filter of n bytes. prev is the previous unfiltered row (zeros for the first);
-// out may be in itself, as every byte is read before the same position is written.
+// out may be in itself, as every byte is read before the same position is written. The left
+// pixel stays in registers (a byte loop through memory waits on each store it reads back), and
+// Up, the filter of most rows of a sketch, goes 16 bytes at a time.
 template <int B>
 void UnfilterRow(uint8_t type, const uint8_t* in, const uint8_t* prev, uint8_t* out, size_t n) {
     switch (type) {
         case 0:
             if (out != in) std::memcpy(out, in, n);
             return;
-        case 1:
-            for (size_t i = 0; i < B; ++i) out[i] = in[i];
-            for (size_t i = B; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - B]);
+        case 1: {
+            uint8_t left[B] = {};
+            for (size_t i = 0; i < n; i += B)
+                for (int k = 0; k < B; ++k)
+                    out[i + k] = left[k] = static_cast<uint8_t>(in[i + k] + left[k]);
             return;
-        case 2:
-            for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
+        }
+        case 2: {
+            size_t i = 0;
+#if defined(__SSE2__)
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(a, b));
+            }
+#endif
+            for (; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
             return;
-        case 3:
-            for (size_t i = 0; i < B; ++i) out[i] = static_cast<uint8_t>(in[i] + (prev[i] >> 1));
-            for (size_t i = B; i < n; ++i)
-                out[i] = static_cast<uint8_t>(in[i] + ((out[i - B] + prev[i]) >> 1));
+        }
+        case 3: {
+            int left[B] = {};
+            for (size_t i = 0; i < n; i += B)
+                for (int k = 0; k < B; ++k) {
+                    left[k] = static_cast<uint8_t>(in[i + k] + ((left[k] + prev[i + k]) >> 1));
+                    out[i + k] = static_cast<uint8_t>(left[k]);
+                }
             return;
-        case 4:
-            for (size_t i = 0; i < B; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
-            for (size_t i = B; i < n; i += B)
-                for (size_t k = 0; k < B; ++k) {
-                    const int a = out[i + k - B], b = prev[i + k], c = prev[i + k - B];
+        }
+        case 4: {
+            int left[B] = {}, upLeft[B] = {};
+            for (size_t i = 0; i < n; i += B)
+                for (int k = 0; k < B; ++k) {
+                    const int a = left[k], b = prev[i + k], c = upLeft[k];
                     const int pa = std::abs(b - c), pb = std::abs(a - c),
                               pc = std::abs(a + b - 2 * c);
                     const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                    out[i + k] = static_cast<uint8_t>(in[i + k] + pred);
+                    left[k] = static_cast<uint8_t>(in[i + k] + pred);
+                    upLeft[k] = b;
+                    out[i + k] = static_cast<uint8_t>(left[k]);
                 }
             return;
+        }
         default:
             return;  // the caller refuses other types first
     }

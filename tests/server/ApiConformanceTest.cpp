@@ -231,6 +231,44 @@ TEST_P(Conformance, GenerationAnswersOneJpegAndIsStored) {
     }
 }
 
+// Offered gzip as the application offers it: lists shrink several times and are compressed, but
+// an answer that is mostly Base64 of a JPEG or PNG would cost the server milliseconds of gzip
+// per request to save a quarter, so those go as they are.
+TEST_P(Conformance, OnlyAnswersThatShrinkAreCompressed) {
+    auto c = Client(*server_);
+    c.set_decompress(false);
+    c.set_keep_alive(true);
+    std::string token = Login(c, "device-gzip");
+    ASSERT_FALSE(token.empty());
+    const httplib::Headers offer = {{"Accept-Encoding", "gzip, deflate"}};
+    httplib::Headers withToken = offer;
+    withToken.emplace("x-access-token", token);
+    struct Case {
+        const char* what;
+        httplib::Result res;
+        bool compressed;
+    };
+    Case cases[] = {
+        {"generation",
+         c.Post("/api/image/generate/v1", withToken,
+                GenerateBody("a red balloon", SketchDataUrl(256)), "application/json"),
+         false},
+        {"level preview", c.Get("/api/level/image-preview?level=1", offer), false},
+        {"level list", c.Get("/api/level?levelVersion=v4&page=1", offer), true},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(k.res) << k.what;
+        EXPECT_EQ(k.res->status, 200) << k.what;
+        EXPECT_EQ(k.res->get_header_value("Content-Encoding"), k.compressed ? "gzip" : "")
+            << k.what;
+        // What the front really does with an idle connection, not the library's defaults.
+        EXPECT_EQ(k.res->get_header_value("Keep-Alive"), "timeout=10, max=1000") << k.what;
+        if (!k.compressed) {
+            EXPECT_EQ(k.res->body.front(), '{') << k.what << ": sent as it is";
+        }
+    }
+}
+
 TEST_P(Conformance, HealthAnswers) {
     auto c = Client(*server_);
     auto res = c.Get("/api/health");

@@ -1,6 +1,10 @@
 // The SQLite store: installations, tokens, generations and the catalogue, across reopening.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "server/SqliteStore.h"
 #include "tests/server/TempDir.h"
 
@@ -76,6 +80,46 @@ TEST_F(StoreTest, GenerationsAreNumberedAndKeptAcrossReopening) {
     EXPECT_EQ(store.FindGeneration(id2)->prompt, "it's a \"quoted\"; DROP TABLE generations;");
     EXPECT_FALSE(store.FindGeneration(id2 + 100));
     EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+// Requests finishing together share one commit; a record the database refuses (an unknown
+// installation) must fail alone, not take the others of its commit with it.
+TEST_F(StoreTest, GenerationsStoredAtOnceShareCommitsAndFailAlone) {
+    SqliteStore store(path, Durability::Full);  // a commit takes long enough for others to queue
+    const int64_t inst = store.UpsertInstallation({"u", "", "", "", ""}, 0);
+    constexpr int kThreads = 12, kEach = 15;
+    std::vector<std::vector<int64_t>> ids(kThreads);
+    std::atomic<int> refused{0}, wronglyStored{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const bool bad = (t * kEach + i) % 7 == 3;
+                GenerationRecord r{0, bad ? inst + 1000 : inst, t, "p" + std::to_string(i),
+                                   i, "live_generate",          0, 1};
+                try {
+                    ids[t].push_back(store.AddGeneration(r));
+                    if (bad) ++wronglyStored;
+                } catch (const StoreError&) {
+                    if (bad) ++refused;
+                }
+            }
+        });
+    for (auto& th : threads) th.join();
+    int expectedBad = 0;
+    for (int k = 0; k < kThreads * kEach; ++k) expectedBad += k % 7 == 3;
+    EXPECT_EQ(refused, expectedBad);
+    EXPECT_EQ(wronglyStored, 0);
+    std::set<int64_t> all;
+    for (int t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < ids[t].size(); ++i) {
+            all.insert(ids[t][i]);
+            auto g = store.FindGeneration(ids[t][i]);
+            ASSERT_TRUE(g) << "id handed out but not stored";
+            EXPECT_EQ(g->level, t) << "the id of another request's record";
+        }
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach - expectedBad));
+    EXPECT_EQ(store.CountGenerations(), kThreads * kEach - expectedBad);
 }
 
 TEST_F(StoreTest, CatalogueQueriesPageOrderAndFilter) {

@@ -83,6 +83,23 @@ TEST(JpegEncoder, IgnoresAlphaAndHonoursTheStride) {
     EXPECT_EQ(eng::EncodeJpeg(*texture), fromRgba);
 }
 
+// The encoder keeps its worst-case buffer per thread: a larger picture in between, or one that
+// fails, must not change the bytes of the next.
+TEST(JpegEncoder, EveryPictureIsEncodedAsIfItWereTheFirst) {
+    const auto small = sbtest::PhotoPicture(40, 30, PixelFormat::RGB24);
+    const auto large = sbtest::NoisePicture(300, 200, PixelFormat::RGB24);
+    auto encode = [](const sbtest::Picture& p) {
+        return eng::EncodeJpeg(p.pixels.data(), p.width, p.height, PixelFormat::RGB24);
+    };
+    const auto first = encode(small);
+    ASSERT_FALSE(first.empty());
+    const auto big = encode(large);
+    ASSERT_GT(big.size(), first.size());
+    EXPECT_TRUE(eng::EncodeJpeg(small.pixels.data(), 0, 30, PixelFormat::RGB24).empty());
+    EXPECT_EQ(encode(small), first);
+    EXPECT_EQ(encode(large), big);
+}
+
 TEST(JpegEncoder, RefusesWhatItCannotWrite) {
     const auto p = sbtest::NoisePicture(8, 8, PixelFormat::RGB24);
     EXPECT_TRUE(eng::EncodeJpeg(nullptr, 8, 8, PixelFormat::RGB24).empty());
