@@ -298,20 +298,7 @@ bool Utilities::Resize(TextureRef& target, const TextureRef& source, int newWidt
 
 TextureRef Utilities::ToTexture(const TextureRef& renderTarget) {
     if (!IsLive(renderTarget)) return nullptr;
-    const int w = renderTarget->width(), h = renderTarget->height();
-    const size_t count = static_cast<size_t>(w) * h;
-    std::vector<uint8_t> rgb(count * 3);
-    const uint8_t* src = renderTarget->data();
-    if (renderTarget->format() == eng::PixelFormat::RGB24) {
-        std::copy(src, src + count * 3, rgb.begin());
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            rgb[i * 3] = src[i * 4];
-            rgb[i * 3 + 1] = src[i * 4 + 1];
-            rgb[i * 3 + 2] = src[i * 4 + 2];
-        }
-    }
-    return eng::Texture::FromPixels(w, h, eng::PixelFormat::RGB24, std::move(rgb));
+    return renderTarget->CopyAs(eng::PixelFormat::RGB24);
 }
 
 TextureRef Utilities::CloneTexture(const TextureRef& texture) {

@@ -181,21 +181,16 @@ int Scaled(int size, const tjscalingfactor& f) {
     return TJSCALED(size, f);
 }
 
-// The smallest factor of at most 1 whose output still covers the wanted size; 1 when none does.
+// The smallest of 1/8, 1/4 and 1/2 whose output still covers the wanted size; 1 when none does.
+// The decoder's other eighths take slower general paths: of a 512 x 512 picture, 3/8 decodes
+// slower than 1/2, and 5/8 to 7/8 slower than the full size.
 tjscalingfactor CoverScale(int width, int height, int coverWidth, int coverHeight) {
-    tjscalingfactor best{1, 1};
-    if (coverWidth <= 0 || coverHeight <= 0 || (coverWidth >= width && coverHeight >= height))
-        return best;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor& f = factors[i];
-        if (f.num > f.denom) continue;
-        if (Scaled(width, f) < coverWidth || Scaled(height, f) < coverHeight) continue;
-        if (static_cast<long long>(f.num) * best.denom < static_cast<long long>(best.num) * f.denom)
-            best = f;
+    if (coverWidth <= 0 || coverHeight <= 0) return {1, 1};
+    for (int denom : {8, 4, 2}) {
+        const tjscalingfactor f{1, denom};
+        if (Scaled(width, f) >= coverWidth && Scaled(height, f) >= coverHeight) return f;
     }
-    return best;
+    return {1, 1};
 }
 
 DecodedImage DecodeJpegScaled(std::span<const uint8_t> bytes, PixelFormat format,

@@ -62,11 +62,11 @@ DecodedImage DecodePngGeneral(std::span<const uint8_t> bytes,
 DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, PixelFormat format = PixelFormat::RGBA8,
                         const DecodeLimits& limits = {});
 
-// For a picture shown smaller than it is: a JPEG decodes at the smallest of the decoder's scales
-// (1/8, 2/8, ... 8/8) at which it still covers coverWidth x coverHeight, which skips most of the
-// inverse transform and colour conversion; a PNG, or a JPEG with no smaller scale that covers,
-// decodes at full size. The same checks as DecodeImage (limits apply to the stored size; a
-// truncated or corrupt file fails the same way); only the pixel count differs.
+// For a picture shown smaller than it is: a JPEG decodes at the smallest of the scales 1/8, 1/4
+// and 1/2 at which it still covers coverWidth x coverHeight, which skips most of the inverse
+// transform and colour conversion; a PNG, or a JPEG with no such scale that covers, decodes at
+// full size. The same checks as DecodeImage (limits apply to the stored size; a truncated or
+// corrupt file fails the same way); only the pixel count differs.
 DecodedImage DecodeImageToCover(std::span<const uint8_t> bytes, int coverWidth, int coverHeight,
                                 PixelFormat format = PixelFormat::RGBA8,
                                 const DecodeLimits& limits = {});

@@ -1,6 +1,8 @@
 #include "engine/graphics/Texture.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace eng {
@@ -18,6 +20,41 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, PixelFormat 
     t->height_ = height;
     t->pixels_ = std::move(pixels);
     return t;
+}
+
+std::shared_ptr<Texture> Texture::CopyAs(PixelFormat format) const {
+    const size_t count = static_cast<size_t>(width_) * height_;
+    std::vector<uint8_t> out(count * BytesPerPixel(format));
+    const uint8_t* src = pixels_.data();
+    uint8_t* dst = out.data();
+    if (format == format_) {
+        std::copy(pixels_.begin(), pixels_.end(), out.begin());
+    } else if (format == PixelFormat::RGB24) {
+        // Four pixels in 32-bit words at a time (a byte loop is several times slower).
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4, src += 16, dst += 12) {
+            uint32_t a, b, c, d;
+            std::memcpy(&a, src, 4), std::memcpy(&b, src + 4, 4);
+            std::memcpy(&c, src + 8, 4), std::memcpy(&d, src + 12, 4);
+            if constexpr (std::endian::native == std::endian::little) {
+                const uint32_t w0 = (a & 0xFFFFFFu) | (b << 24),
+                               w1 = ((b >> 8) & 0xFFFFu) | (c << 16),
+                               w2 = ((c >> 16) & 0xFFu) | (d << 8);
+                // Word by word: a 12-byte copy of a stack array stalls on reading it back.
+                std::memcpy(dst, &w0, 4), std::memcpy(dst + 4, &w1, 4),
+                    std::memcpy(dst + 8, &w2, 4);
+            } else {
+                for (int k = 0; k < 4; ++k) std::memcpy(dst + 3 * k, src + 4 * k, 3);
+            }
+        }
+        for (; i < count; ++i, src += 4, dst += 3) std::memcpy(dst, src, 3);
+    } else {
+        for (size_t i = 0; i < count; ++i, src += 3, dst += 4) {
+            std::memcpy(dst, src, 3);
+            dst[3] = 255;
+        }
+    }
+    return FromPixels(width_, height_, format, std::move(out));
 }
 
 Texture::Texture(int width, int height, PixelFormat format)

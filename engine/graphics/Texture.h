@@ -36,6 +36,9 @@ public:
     static std::shared_ptr<Texture> FromPixels(int width, int height, PixelFormat format,
                                                std::vector<uint8_t> pixels);
 
+    // A copy of the pixels in `format`: alpha dropped, or made opaque.
+    std::shared_ptr<Texture> CopyAs(PixelFormat format) const;
+
     Texture(int width, int height, PixelFormat format);
     ~Texture();
     Texture(const Texture&) = delete;

@@ -73,9 +73,10 @@ TEST_F(InGameLevel, AnswersOutstandingAtTheLiftAreDroppedButStayRecapFrames) {
     EXPECT_EQ(recap->GetFrameCount(), 2);
 }
 
-// A live picture decodes at the decoder scale that covers previewImg (360 x 360 on this screen:
-// 6/8 of 512), close to the full picture resampled; the recap keeps the bytes as sent, and the
-// final picture decodes at full size, exactly as a plain decode.
+// A live picture decodes at the decoder scale that covers previewImg, close to the full picture
+// resampled; at 360 x 360 (this screen) no fast scale covers and it decodes in full, at 200 x 200
+// (a smaller screen) at half size. The recap keeps the bytes as sent, and the final picture
+// decodes at full size, exactly as a plain decode.
 TEST_F(InGameLevel, LiveFramesDecodeAtTheShownSizeRecapAndFinalPictureKeepFullSize) {
     auto gradient = eng::Texture::Create(512, 512, eng::PixelFormat::RGB24);
     for (int y = 0; y < 512; ++y)
@@ -86,24 +87,31 @@ TEST_F(InGameLevel, LiveFramesDecodeAtTheShownSizeRecapAndFinalPictureKeepFullSi
     ASSERT_TRUE(full);
 
     Stroke();
-    Seconds(0.6);
-    ASSERT_FALSE(source->requests.empty());
-    source->requests.back().resolver.Resolve(
-        std::optional(playtest::ScriptedSource::Answer(jpeg, 5)));
-    Frames(3);
-    const auto& shown = inGame->previewImg->texture();
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->width(), 384);
-    EXPECT_EQ(shown->height(), 384);
-    for (int y = 0; y < 384; y += 17)
-        for (int x = 0; x < 384; x += 17) {
-            const eng::Color got = shown->GetPixel(x, y);
-            const int fx = (x * 512 + 256) / 384, fy = (y * 512 + 256) / 384;
-            const uint8_t* want = &full.pixels[(static_cast<size_t>(fy) * 512 + fx) * 4];
-            ASSERT_NEAR(got.R8(), want[0], 6) << x << "," << y;
-            ASSERT_NEAR(got.G8(), want[1], 6) << x << "," << y;
+    for (auto [shownSide, decodedSide] : {std::pair{0, 512}, std::pair{200, 256}}) {
+        if (shownSide) {
+            inGame->previewImg->rectTransform()->SetSize({float(shownSide), float(shownSide)});
+            Stroke();
         }
-    ASSERT_EQ(recap->GetFrameCount(), 1);
+        Seconds(0.6);
+        ASSERT_FALSE(source->requests.empty());
+        source->requests.back().resolver.Resolve(
+            std::optional(playtest::ScriptedSource::Answer(jpeg, 5)));
+        Frames(3);
+        const auto& shown = inGame->previewImg->texture();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width(), decodedSide) << "shown at " << shownSide;
+        ASSERT_EQ(shown->height(), decodedSide) << "shown at " << shownSide;
+        const int n = decodedSide;
+        for (int y = 0; y < n; y += 17)
+            for (int x = 0; x < n; x += 17) {
+                const eng::Color got = shown->GetPixel(x, y);
+                const int fx = (x * 512 + 256) / n, fy = (y * 512 + 256) / n;
+                const uint8_t* want = &full.pixels[(static_cast<size_t>(fy) * 512 + fx) * 4];
+                ASSERT_NEAR(got.R8(), want[0], 6) << x << "," << y << " of " << n;
+                ASSERT_NEAR(got.G8(), want[1], 6) << x << "," << y << " of " << n;
+            }
+    }
+    ASSERT_EQ(recap->GetFrameCount(), 2);
     EXPECT_EQ(recap->RenderTimeline.back(), jpeg) << "the recap keeps the bytes as sent";
 
     Tap(inGame->btnCompleted);

@@ -73,6 +73,17 @@ std::vector<RleCase> RleCases() {
         rows.insert(rows.end(), row.begin(), row.end());
     }
     cases.push_back({"RowAbove", rows, 97});
+    // Runs and row matches of 1 to 6 bytes (so some just too short to count) between stretches
+    // of noise of up to 40 bytes.
+    std::vector<uint8_t> near;
+    for (int k = 0; near.size() < 40000; ++k) {
+        for (size_t j = rng() % 41; j > 0; --j) near.push_back(static_cast<uint8_t>(rng()));
+        const size_t n = 1 + rng() % 6;
+        const bool above = near.size() >= 50 && rng() % 2;
+        for (size_t j = 0; j < n; ++j)
+            near.push_back(above ? near[near.size() - 50] : static_cast<uint8_t>(k % 5));
+    }
+    cases.push_back({"ShortRunsAndRowMatches", near, 50});
     cases.push_back({"RowDistanceAtTheWindow", std::vector<uint8_t>(70000, 3), 32768});
     cases.push_back({"RowDistanceBeyondTheWindow", rows, 40000});
     return cases;

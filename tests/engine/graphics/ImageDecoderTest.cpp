@@ -375,9 +375,9 @@ TEST(ImageDecoder, CorruptJpegsFailWithAReason) {
     EXPECT_TRUE(eng::DecodeJpeg(good).ok());
 }
 
-// Decoding to cover a smaller size: the smallest n/8 scale whose output still covers it, pixels
-// close to the full picture resampled; a PNG, or a size the picture does not exceed, decodes in
-// full, exactly as DecodeImage.
+// Decoding to cover a smaller size: the smallest of 1/8, 1/4 and 1/2 whose output still covers
+// it (not 3/8 and the other eighths: slower than 1/2), pixels close to the full picture
+// resampled; a PNG, or a size no such scale covers, decodes in full, exactly as DecodeImage.
 TEST(ImageDecoder, DecodesAJpegAtTheSmallestScaleThatCovers) {
     const auto photo = sbtest::PhotoPicture(512, 512, PixelFormat::RGB24);
     const auto jpeg = eng::EncodeJpeg(photo.pixels.data(), 512, 512, PixelFormat::RGB24);
@@ -385,8 +385,9 @@ TEST(ImageDecoder, DecodesAJpegAtTheSmallestScaleThatCovers) {
     ASSERT_TRUE(full);
     const struct {
         int coverW, coverH, expected;
-    } cases[] = {{180, 180, 192}, {360, 360, 384}, {64, 64, 64},    {65, 10, 128},
-                 {10, 300, 320},  {512, 512, 512}, {900, 900, 512}, {0, 0, 512}};
+    } cases[] = {{180, 180, 256}, {257, 10, 512},  {360, 360, 512}, {64, 64, 64},
+                 {65, 10, 128},   {10, 300, 512},  {512, 512, 512}, {900, 900, 512},
+                 {0, 0, 512},     {129, 129, 256}, {1, 1, 64}};
     for (const auto& c : cases) {
         const auto scaled = eng::DecodeImageToCover(jpeg, c.coverW, c.coverH);
         ASSERT_TRUE(scaled) << c.coverW << "x" << c.coverH << ": " << scaled.error;
