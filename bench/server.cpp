@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -224,6 +225,18 @@ void BM_OverheadPaired(benchmark::State& state) {
     }
 }
 
+// CPU time of this process's threads by name (the server names its own), in ms.
+std::map<std::string, double> CpuMsByThreadName() {
+    std::map<std::string, double> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm"), sched(task.path() / "schedstat");
+        std::string name;
+        double ns = 0;
+        if (std::getline(comm, name) && sched >> ns) out[name] += ns / 1e6;
+    }
+    return out;
+}
+
 // With the built-in generator only: of the server's CPU time (the process's, less the clients'
 // threads), the share its generator did not spend. Every core busy; the real picture is encoded.
 void BM_OverheadDirect(benchmark::State& state) {
@@ -231,6 +244,7 @@ void BM_OverheadDirect(benchmark::State& state) {
     LiveServer& server = BuiltinServer();
     for (auto _ : state) {
         auto serverCpuMs = [] { return CpuMs() - g_clientCpuUs.load() / 1e3; };
+        const auto byName0 = CpuMsByThreadName();
         const double c0 = serverCpuMs(), g0 = g_timedGenerator->cpuUs.load() / 1e3;
         if (Batch(server, clients, kPerClient) < 0) {
             state.SkipWithError("a request failed");
@@ -238,6 +252,15 @@ void BM_OverheadDirect(benchmark::State& state) {
         }
         const double all = serverCpuMs() - c0, gen = g_timedGenerator->cpuUs.load() / 1e3 - g0;
         const int requests = clients * kPerClient;
+        const auto byName1 = CpuMsByThreadName();
+        auto threadMs = [&](const std::string& name) {
+            auto a = byName1.find(name), b = byName0.find(name);
+            return ((a != byName1.end() ? a->second : 0) - (b != byName0.end() ? b->second : 0)) /
+                   requests;
+        };
+        Record("direct-generate-rest-ms", threadMs("sb-generate") - gen / requests);
+        Record("direct-http-ms", threadMs("sb-http"));
+        Record("direct-front-ms", threadMs("sb-front"));
         Record("direct-pct", 100.0 * (all - gen) / all);
         Record("direct-server-ms", all / requests);
         Record("direct-generator-ms", gen / requests);
@@ -531,6 +554,12 @@ int main(int argc, char** argv) {
             direct,
             Median(g_msPerItem["direct-server-ms"]) - Median(g_msPerItem["direct-generator-ms"]),
             Median(g_msPerItem["direct-server-ms"]), g_msPerItem["direct-pct"].size());
+    if (direct > 0)
+        std::printf(
+            "    of the rest per request: generator workers %.3f ms (PNG, JPEG), HTTP threads "
+            "%.3f ms (parse, tokens, store, answer), connection front %.3f ms\n",
+            Median(g_msPerItem["direct-generate-rest-ms"]), Median(g_msPerItem["direct-http-ms"]),
+            Median(g_msPerItem["direct-front-ms"]));
     std::printf(
         "  built-in generator, 512 x 512, one thread: see BM_BuiltinGenerator512 (target <= 20 "
         "ms)\n");
