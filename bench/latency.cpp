@@ -75,7 +75,10 @@ double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The built-in generator, timed: when each generation started and how long it took.
+// The built-in generator, timed: when each generation started and how long it took. Each run is
+// padded by 0 to 11 twelfths of a frame in turn (counted as the generator's): a generator of one
+// fixed speed lands every answer at the same point of a frame, and the wait for the next frame
+// would be the same lucky or unlucky share of it each time.
 class TimedGenerator final : public sbserver::Generator {
 public:
     struct Run {
@@ -87,6 +90,9 @@ public:
                                  int64_t seed) override {
         const auto t0 = Clock::now();
         auto out = inner_.Generate(sketch, prompt, seed);
+        const auto pad = std::chrono::microseconds(
+            static_cast<int64_t>(kFrameMs * 1000 / 12 * static_cast<double>(count_++ % 12)));
+        std::this_thread::sleep_until(Clock::now() + pad);
         std::lock_guard lock(mutex_);
         runs_.push_back({t0, Ms(t0, Clock::now())});
         return out;
@@ -101,6 +107,7 @@ public:
 
 private:
     sbserver::SketchRenderer inner_{512};
+    std::atomic<int> count_{0};
     std::mutex mutex_;
     std::vector<Run> runs_;
 };

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Log.h"
 
@@ -64,7 +69,46 @@ void Resample(const Texture& src, const IntRect& s, Texture& dst, const IntRect&
         uint8_t* out =
             dp + static_cast<size_t>(region.y + r) * ds + static_cast<size_t>(region.x) * bpp;
         const int wy = ty.f, wy0 = 256 - wy;
-        for (int c = 0; c < region.w; ++c) {
+        int c = 0;
+#if defined(__SSE2__)
+        // RGBA: the four channels of a pixel at once, with the same integer arithmetic.
+        if (bpp == 4) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i wys = _mm_set1_epi32(wy0 | (wy << 16));
+            const __m128i low8 = _mm_set1_epi32(255), half = _mm_set1_epi32(32768);
+            auto pixel = [](const uint8_t* q) {
+                uint32_t v;
+                std::memcpy(&v, q, 4);
+                return _mm_cvtsi32_si128(static_cast<int>(v));
+            };
+            for (; c < region.w; ++c, out += 4) {
+                const Tap& tx = xs[static_cast<size_t>(c)];
+                const __m128i wxs = _mm_set1_epi32((256 - tx.f) | (tx.f << 16));
+                // Each channel's pair (left, right) as 16-bit lanes, weighted and summed.
+                auto across = [&](const uint8_t* row) {
+                    const __m128i pair = _mm_unpacklo_epi8(pixel(row + size_t(tx.i0) * 4),
+                                                           pixel(row + size_t(tx.i1) * 4));
+                    return _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), wxs);
+                };
+                const __m128i top = across(row0), bottom = across(row1);
+                // top * wy0 + bottom * wy in 16-bit halves: 256 * (high bytes) + (low bytes).
+                const __m128i high =
+                    _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(top, 8),
+                                                _mm_slli_epi32(_mm_srli_epi32(bottom, 8), 16)),
+                                   wys);
+                const __m128i low =
+                    _mm_madd_epi16(_mm_or_si128(_mm_and_si128(top, low8),
+                                                _mm_slli_epi32(_mm_and_si128(bottom, low8), 16)),
+                                   wys);
+                const __m128i sum = _mm_srli_epi32(
+                    _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(high, 8), low), half), 16);
+                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+                std::memcpy(out, &v, 4);
+            }
+        }
+#endif
+        for (; c < region.w; ++c) {
             const Tap& tx = xs[static_cast<size_t>(c)];
             const uint8_t* a = row0 + static_cast<size_t>(tx.i0) * bpp;
             const uint8_t* b = row0 + static_cast<size_t>(tx.i1) * bpp;

@@ -2,6 +2,8 @@
 // touches, and the frame is the very picture a full redraw of the same scene gives.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <functional>
 
 #include "RenderFixture.h"
@@ -215,6 +217,32 @@ TEST_F(DamageFixture, AClippedStretchedCopyHasTheUnclippedPixels) {
     for (int y = clip.y; y < clip.y + clip.h; ++y)
         for (int x = clip.x; x < clip.x + clip.w; ++x)
             ASSERT_EQ(whole->GetPixel(x, y), cut->GetPixel(x, y)) << x << ", " << y;
+}
+
+// RGBA pictures are stretched four channels at a time, RGB ones channel by channel: the same
+// colours drawn either way give the same pixels, enlarged and shrunk, whole and in part.
+TEST_F(DamageFixture, StretchedRgbaAndRgbPicturesGiveTheSamePixels) {
+    std::mt19937 rng(11);
+    auto rgba = eng::Texture::Create(97, 61, eng::PixelFormat::RGBA8);
+    for (int y = 0; y < rgba->height(); ++y)
+        for (int x = 0; x < rgba->width(); ++x)
+            rgba->SetPixel(x, y, Color::FromBytes(uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+    const auto rgb = rgba->CopyAs(eng::PixelFormat::RGB24);
+    const struct {
+        eng::Rect dest;
+        eng::IntRect source;
+    } cases[] = {{{13, 17, 333, 271}, {}}, {{5, 9, 40, 23}, {}}, {{0, 0, 210, 77}, {7, 3, 60, 50}}};
+    for (const auto& k : cases) {
+        auto draw = [&](eng::Texture& tex) {
+            device->BeginFrame();
+            device->SetClip(nullptr);
+            device->Clear(Color::White());
+            device->Draw(tex, eng::DrawQuad{.dest = k.dest, .source = k.source});
+            return device->ReadPixels();
+        };
+        const auto a = draw(*rgba), b = draw(*rgb);
+        ASSERT_EQ(a->pixels(), b->pixels()) << k.dest.width << " x " << k.dest.height;
+    }
 }
 
 TEST(TextureChanges, AreRememberedForTheLastFewRevisions) {
