@@ -12,10 +12,12 @@
 //   decode   that frame's start -> the picture set on screen (JSON, Base64, JPEG; promise hops
 //            to later frames included)
 //   show     -> the frame drawn and presented
-// Target: client and transport add at most one frame (16.7 ms) beyond the cadence wait. Run once
-// with every continuation hop after the answer's waiting for the next frame (the baseline frame
-// order) and once with the frame loop's follow-through (an answer's chain runs in the frame that
-// polled it in), side by side; the server's sockets have TCP_NODELAY on in both.
+// Target: client and transport add at most one frame (16.7 ms) beyond the cadence wait. Run with
+// every continuation hop after the answer's waiting for the next frame (the baseline frame
+// order), with the frame loop's follow-through (an answer's chain runs in the frame that polled
+// it in), and with the wait between frames taking answers in as they arrive (the chain runs
+// then, so "decode" below also holds the wait for the frame that shows it), side by side; the
+// server's sockets have TCP_NODELAY on in all.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,6 +99,8 @@ public:
         runs_.push_back({t0, Ms(t0, Clock::now())});
         return out;
     }
+    // Every run of the benchmark starts the padding over, so each sees the same spread.
+    void RestartPadding() { count_ = 0; }
     // The generator's time of the first generation that started after `sent`.
     double MsAfter(Clock::time_point sent) {
         std::lock_guard lock(mutex_);
@@ -225,11 +229,21 @@ struct LatencyRig {
     struct Times {
         Clock::time_point start, stepped, presented;
     };
+    bool pumpBetweenFrames = false;
     Times Frame() {
         while (Clock::now() < next) {
-            const int left = static_cast<int>(std::ceil(Ms(Clock::now(), next)));
+            const double left = Ms(Clock::now(), next);
             if (left <= 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 2)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(static_cast<int64_t>(std::min(left, 1.0) * 1000)));
+            if (!pumpBetweenFrames) continue;
+            const auto at = Clock::now();
+            const size_t inFlight = eng::HttpClient::Shared().InFlight();
+            app->PumpBetweenFrames();
+            if (eng::HttpClient::Shared().InFlight() < inFlight) {
+                lastAnswerFrameStart = at;
+                lastAnswerFrame = frame;
+            }
         }
         const auto start = Clock::now();
         next = std::max(next + std::chrono::microseconds(16667), start);
@@ -260,12 +274,19 @@ LatencyRig& Rig() {
 
 std::map<std::string, std::vector<Sample>> g_samples;
 
+enum class Mode { HopAFrame, FollowThrough, BetweenFrames };
+const char* Key(Mode m) {
+    return m == Mode::HopAFrame ? "hop" : m == Mode::FollowThrough ? "follow" : "between";
+}
+
 // One run: `cycles` strokes with their lifts; every picture shown becomes a sample.
-void Run(benchmark::State& state, bool followThrough) {
+void Run(benchmark::State& state, Mode mode) {
     auto& rig = Rig();
     if (!rig.renderer) return state.SkipWithError("no headless renderer");
     static const int kDefaultHops = rig.app->followThroughHops();
-    rig.app->SetFollowThroughHops(followThrough ? kDefaultHops : 0);
+    rig.app->SetFollowThroughHops(mode == Mode::HopAFrame ? 0 : kDefaultHops);
+    rig.pumpBetweenFrames = mode == Mode::BetweenFrames;
+    rig.backend.generator.RestartPadding();
     std::vector<Sample> samples;
     for (auto _ : state) {
         const int cycles = 8;
@@ -317,19 +338,24 @@ void Run(benchmark::State& state, bool followThrough) {
             samples.push_back(x);
         }
     }
-    auto& all = g_samples[followThrough ? "follow" : "hop"];  // every repetition's pictures
+    rig.pumpBetweenFrames = false;
+    auto& all = g_samples[Key(mode)];  // every repetition's pictures
     all.insert(all.end(), samples.begin(), samples.end());
     state.counters["pictures"] = static_cast<double>(samples.size());
 }
 
 void Latency_EveryHopWaitsAFrame(benchmark::State& state) {
-    Run(state, false);
+    Run(state, Mode::HopAFrame);
 }
 void Latency_AnswerFollowsThrough(benchmark::State& state) {
-    Run(state, true);
+    Run(state, Mode::FollowThrough);
+}
+void Latency_AnswerTakenInBetweenFrames(benchmark::State& state) {
+    Run(state, Mode::BetweenFrames);
 }
 BENCHMARK(Latency_EveryHopWaitsAFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Latency_AnswerFollowsThrough)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Latency_AnswerTakenInBetweenFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 using sbbench::Median;
 
@@ -343,13 +369,14 @@ double MedianOf(const std::vector<Sample>& samples, F field) {
 void PrintSummary() {
     const auto& hop = g_samples["hop"];
     const auto& follow = g_samples["follow"];
-    if (hop.empty() && follow.empty()) return;
+    const auto& between = g_samples["between"];
+    if (hop.empty() && follow.empty() && between.empty()) return;
     std::printf(
         "\nStroke to live picture on screen, 60 frames a second, local backend (medians)\n");
-    std::printf("  %-52s %12s %12s\n", "phase", "hop a frame", "follow-thru");
+    std::printf("  %-52s %12s %12s %12s\n", "phase", "hop a frame", "follow-thru", "between fr.");
     auto row = [&](const char* what, auto field) {
-        std::printf("  %-52s %9.2f ms %9.2f ms\n", what, MedianOf(hop, field),
-                    MedianOf(follow, field));
+        std::printf("  %-52s %9.2f ms %9.2f ms %9.2f ms\n", what, MedianOf(hop, field),
+                    MedianOf(follow, field), MedianOf(between, field));
     };
     row("cadence: change -> the capturing frame", [](const Sample& s) { return s.cadence; });
     row("capture: frame start -> request made", [](const Sample& s) { return s.capture; });
@@ -365,15 +392,22 @@ void PrintSummary() {
         [](const Sample& s) { return static_cast<double>(s.decodeFrames); });
     row("show: render and present", [](const Sample& s) { return s.show; });
     row("  (the frame period then)", [](const Sample& s) { return s.period; });
-    const double a = MedianOf(hop, [](const Sample&s) { return s.Added(); }),
-                 b = MedianOf(follow, [](const Sample&s) { return s.Added(); });
-    std::printf("  %-52s %9.2f ms %9.2f ms\n", "client and transport beyond the cadence wait", a,
-                b);
-    std::printf("  %-52s %9.2fx %10.2fx  (target <= 1 frame, %.1f ms: %s / %s)\n", "  in frames",
-                a / kFrameMs, b / kFrameMs, kFrameMs, a <= kFrameMs ? "met" : "missed",
-                b <= kFrameMs ? "met" : "missed");
-    if (b > 0) std::printf("  hop a frame / follow-through: %.2fx\n", a / b);
-    std::printf("  pictures measured: %zu / %zu\n", hop.size(), follow.size());
+    auto added = [](const std::vector<Sample>& v) {
+        return MedianOf(v, [](const Sample& s) { return s.Added(); });
+    };
+    const double a = added(hop), b = added(follow), c = added(between);
+    std::printf("  %-52s %9.2f ms %9.2f ms %9.2f ms\n",
+                "client and transport beyond the cadence wait", a, b, c);
+    auto verdict = [](double v) { return v > 0 && v <= kFrameMs ? "met" : "missed"; };
+    std::printf("  %-52s %9.2fx %10.2fx %10.2fx  (target <= 1 frame, %.1f ms: %s / %s / %s)\n",
+                "  in frames", a / kFrameMs, b / kFrameMs, c / kFrameMs, kFrameMs, verdict(a),
+                verdict(b), verdict(c));
+    if (b > 0 && c > 0)
+        std::printf(
+            "  hop a frame / follow-through: %.2fx; follow-through / between frames: %.2fx\n",
+            a / b, b / c);
+    std::printf("  pictures measured: %zu / %zu / %zu\n", hop.size(), follow.size(),
+                between.size());
 }
 
 }  // namespace

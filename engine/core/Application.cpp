@@ -78,16 +78,7 @@ void Application::Step() {
     ForEachLiveBehaviour("Update", [](Behaviour& b) { b.Update(); });
 
     // 6. async
-    {
-        // What the pumps settle (HTTP answers) follows through this frame, see PumpFollowThrough.
-        MainThreadDispatcher::FollowThrough follow;
-        for (size_t i = 0; i < framePumps_.size(); ++i) {
-            auto pump = framePumps_[i].second;  // a copy: the pump may set or remove pumps
-            EngineCall("frame pump", framePumps_[i].first, pump);
-        }
-    }
-    dispatcher_.Pump();
-    if (followThroughHops_ > 0) dispatcher_.PumpFollowThrough(followThroughHops_);
+    PumpBetweenFrames();
     routines_.Tick(time_);
     tweens_.Tick(time_);
 
@@ -110,7 +101,34 @@ void Application::Step() {
     if (platform_) platform_->Render(*this);
 
     if (targetFrameRate_ > 0 && !quitRequested_)
-        clock_->WaitUntil(frameStart + 1.0 / targetFrameRate_);
+        WaitForNextFrame(frameStart + 1.0 / targetFrameRate_);
+}
+
+void Application::PumpBetweenFrames() {
+    {
+        // What the pumps settle (HTTP answers) follows through at once, see PumpFollowThrough.
+        MainThreadDispatcher::FollowThrough follow;
+        for (size_t i = 0; i < framePumps_.size(); ++i) {
+            auto pump = framePumps_[i].pump;  // a copy: the pump may set or remove pumps
+            EngineCall("frame pump", framePumps_[i].name, pump);
+        }
+    }
+    dispatcher_.Pump();
+    if (followThroughHops_ > 0) dispatcher_.PumpFollowThrough(followThroughHops_);
+}
+
+void Application::WaitForNextFrame(double when) {
+    if (!pumpWhileWaiting_ || !clock_->PassesRealTime()) return clock_->WaitUntil(when);
+    auto awaiting = [this] {
+        return std::any_of(framePumps_.begin(), framePumps_.end(),
+                           [](const FramePump& p) { return p.awaiting && p.awaiting(); });
+    };
+    constexpr double kSlice = 0.001;
+    for (double now = clock_->Now(); now < when && !quitRequested_; now = clock_->Now()) {
+        if (!awaiting()) return clock_->WaitUntil(when);
+        clock_->WaitUntil(std::min(when, now + kSlice));
+        PumpBetweenFrames();
+    }
 }
 
 void Application::RunFrames(int frames) {
@@ -142,19 +160,24 @@ void Application::DeliverQuit() {
             EngineCall("OnApplicationQuit", b->name(), [&] { b->OnApplicationQuit(); });
 }
 
-void Application::SetFramePump(const std::string& name, std::function<void()> pump) {
-    for (auto& [n, p] : framePumps_)
-        if (n == name) return void(p = std::move(pump));
-    framePumps_.emplace_back(name, std::move(pump));
+void Application::SetFramePump(const std::string& name, std::function<void()> pump,
+                               std::function<bool()> awaiting) {
+    for (auto& p : framePumps_)
+        if (p.name == name) {
+            p.pump = std::move(pump);
+            p.awaiting = std::move(awaiting);
+            return;
+        }
+    framePumps_.push_back({name, std::move(pump), std::move(awaiting)});
 }
 
 bool Application::HasFramePump(const std::string& name) const {
     return std::any_of(framePumps_.begin(), framePumps_.end(),
-                       [&](auto& entry) { return entry.first == name; });
+                       [&](const FramePump& p) { return p.name == name; });
 }
 
 void Application::RemoveFramePump(const std::string& name) {
-    std::erase_if(framePumps_, [&](auto& entry) { return entry.first == name; });
+    std::erase_if(framePumps_, [&](const FramePump& p) { return p.name == name; });
 }
 
 void Application::SetPaused(bool paused) {

@@ -13,6 +13,10 @@
 //   7. late      LateUpdate()
 //   8. end       end-of-frame routines and callbacks, scene load, deferred destroys
 //   9. render
+// Then, on a clock that passes real time and while a frame pump awaits something, the wait for
+// the next frame takes in what arrives meanwhile (PumpBetweenFrames each millisecond), so an
+// answer's follow-ups (a picture decoded and set) are done before the next frame instead of
+// inside it.
 //
 //   eng::Application app(std::make_unique<eng::ManualClock>());
 //   app.scene().Load(build);
@@ -75,7 +79,11 @@ public:
     // Runs every frame at the start of the async phase (6), before the dispatcher, so work it
     // hands to the main thread (e.g. HTTP completions) resumes in the same frame. One pump per
     // name: setting a name again replaces its pump; pumps run in the order first set.
-    void SetFramePump(const std::string& name, std::function<void()> pump);
+    // `awaiting` says whether the pump waits for something to arrive (an HTTP answer): while one
+    // does, the wait for the next frame pumps every millisecond (see PumpBetweenFrames);
+    // otherwise that wait is one sleep.
+    void SetFramePump(const std::string& name, std::function<void()> pump,
+                      std::function<bool()> awaiting = {});
     bool HasFramePump(const std::string& name) const;
     void RemoveFramePump(const std::string& name);
     // Continuations that a frame pump settles, and those they settle in turn, run in the same
@@ -83,6 +91,12 @@ public:
     // awaits); deeper ones wait for the next frame as other work does. 0: every hop waits.
     void SetFollowThroughHops(int hops) { followThroughHops_ = hops < 0 ? 0 : hops; }
     int followThroughHops() const { return followThroughHops_; }
+    // The frame pumps, main-thread work and the continuations they settle (phase 6 without the
+    // routines and tweens, which keep to frames). The frame's wait runs it on a real clock; a
+    // loop that paces frames itself may call it while it waits.
+    void PumpBetweenFrames();
+    // Whether the frame's wait pumps (on by default; it does only on a real clock).
+    void SetPumpWhileWaiting(bool on) { pumpWhileWaiting_ = on; }
     // Replaces the scene at the end of the current frame.
     void LoadScene(Scene::Builder build) { pendingLoad_ = std::move(build); }
 
@@ -90,6 +104,7 @@ private:
     template <class F>
     void ForEachLiveBehaviour(const char* what, F&& call);
     void DeliverQuit();
+    void WaitForNextFrame(double when);
 
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Scene> scene_;
@@ -99,7 +114,12 @@ private:
     TweenManager tweens_{time_};
     FramePlatform* platform_ = nullptr;
     std::vector<std::function<void()>> endOfFrame_;
-    std::vector<std::pair<std::string, std::function<void()>>> framePumps_;
+    struct FramePump {
+        std::string name;
+        std::function<void()> pump;
+        std::function<bool()> awaiting;
+    };
+    std::vector<FramePump> framePumps_;
     Scene::Builder pendingLoad_;
     double lastNow_ = 0;
     double fixedAccumulator_ = 0;
@@ -109,6 +129,7 @@ private:
     bool quitRequested_ = false;
     bool quitDelivered_ = false;
     bool paused_ = false;
+    bool pumpWhileWaiting_ = true;
 };
 
 }  // namespace eng

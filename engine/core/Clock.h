@@ -12,12 +12,15 @@ public:
     virtual void WaitUntil(double when) {}  // frame pacing; a manual clock never waits
     // Called once per frame before Now(); a manual clock advances itself here.
     virtual void BeginFrame() {}
+    // Whether WaitUntil passes real time, so work may be done while waiting.
+    virtual bool PassesRealTime() const { return false; }
 };
 
 class RealClock final : public Clock {
 public:
     double Now() override;
     void WaitUntil(double when) override;
+    bool PassesRealTime() const override { return true; }
 
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

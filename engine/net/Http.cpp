@@ -10,7 +10,9 @@ namespace eng {
 
 void InstallHttpPump(Application& app) {
     if (app.HasFramePump("http")) return;
-    app.SetFramePump("http", [] { HttpClient::Shared().Poll(); });
+    app.SetFramePump(
+        "http", [] { HttpClient::Shared().Poll(); },
+        [] { return HttpClient::Shared().InFlight() > 0; });
 }
 
 Promise<HttpResponse> Fetch(HttpRequest request, const CancellationToken& token) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 #include "engine/core/Application.h"
@@ -85,6 +87,67 @@ TEST(FrameLoopTest, DeferredSceneLoadHappensAtTheEndOfTheFrame) {
     app.Step();
     ASSERT_EQ(app.scene().roots().size(), 1u);
     EXPECT_EQ(app.scene().roots()[0]->name(), "second");
+}
+
+// A clock that passes "real" time by jumping to each moment it is asked to wait for, so the wait
+// for the next frame can be watched without sleeping.
+class JumpingClock final : public Clock {
+public:
+    double Now() override { return now; }
+    void WaitUntil(double when) override { now = std::max(now, when); }
+    bool PassesRealTime() const override { return true; }
+    double now = 0;
+};
+
+// What arrives while the loop waits for the next frame is taken in then, with what it settles,
+// so the next frame finds it done; only while something is awaited, and never on a manual clock
+// (tests, scripts).
+TEST(FrameLoopTest, TheWaitForTheNextFrameTakesInWhatArrives) {
+    auto clock = std::make_unique<JumpingClock>();
+    auto* c = clock.get();
+    Application app(std::move(clock));
+    int pumps = 0;
+    double arrival = -1, settledAt = -1;
+    int settledInFrame = -1;
+    app.SetFramePump(
+        "answers",
+        [&] {
+            ++pumps;
+            if (arrival < 0 && c->now >= 0.004) {  // arrives 4 ms into the first frame's wait
+                arrival = c->now;
+                app.dispatcher().Post([&] {
+                    app.dispatcher().Post([&] {  // a follow-up of the answer
+                        settledAt = c->now;
+                        settledInFrame = app.time().frameCount;
+                    });
+                });
+            }
+        },
+        [&] { return arrival < 0; });  // awaits its answer until it came
+    app.Step();
+    EXPECT_GE(pumps, 5) << "about one pump a millisecond until the answer came";
+    EXPECT_LE(pumps, 7) << "then the rest of the wait is one sleep";
+    EXPECT_NEAR(arrival, 0.004, 0.0011);
+    EXPECT_EQ(settledAt, arrival) << "the answer and its follow-up at once, not a frame later";
+    EXPECT_EQ(settledInFrame, 1) << "before the second frame began";
+    EXPECT_NEAR(c->now, 1.0 / 60.0, 1e-9) << "and the next frame still starts on time";
+
+    auto manual = std::make_unique<ManualClock>(1.0 / 60.0);
+    Application paced(std::move(manual));
+    int manualPumps = 0;
+    paced.SetFramePump("answers", [&] { ++manualPumps; });
+    paced.RunFrames(3);
+    EXPECT_EQ(manualPumps, 3) << "a manual clock pumps once a frame, in the frame";
+
+    pumps = 0;
+    app.Step();
+    EXPECT_EQ(pumps, 1) << "nothing awaited: pumped in the frame only";
+    app.SetPumpWhileWaiting(false);
+    app.SetFramePump(
+        "answers", [&] { ++pumps; }, [] { return true; });
+    pumps = 0;
+    app.Step();
+    EXPECT_EQ(pumps, 1) << "switched off";
 }
 
 TEST(LogTest, FilterReceiversAndRedaction) {
