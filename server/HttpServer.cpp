@@ -14,11 +14,11 @@ namespace sbserver {
 
 namespace {
 
-// process_request is the HTTP library's whole per-request path (parse, route, answer, log);
-// the connection front decides when a request is complete and which connection it belongs to.
 // The request this thread is answering, while its handler runs.
 thread_local httplib::Request* t_answering = nullptr;
 
+// process_request is the HTTP library's whole per-request path (parse, route, answer, log);
+// the connection front decides when a request is complete and which connection it belongs to.
 class RoutingServer : public httplib::Server {
 public:
     bool Answer(httplib::Stream& stream, bool last, bool& closed) {
@@ -103,8 +103,9 @@ ConnectionLimits Limits(const ServerOptions& o) {
 HttpServer::HttpServer(const ServerOptions& options, Api& api)
     : options_(options), api_(api), server_(std::make_unique<RoutingServer>()) {
     const double writeSeconds = 30;
+    const ConnectionLimits limits = Limits(options_);
     front_ = std::make_unique<ConnectionFront>(
-        Limits(options_),
+        limits,
         [this, writeSeconds](const Peer& peer, std::string_view request, bool last) {
             GatheredStream stream(peer, request, writeSeconds);
             bool closed = false;
@@ -117,7 +118,6 @@ HttpServer::HttpServer(const ServerOptions& options, Api& api)
     // A second line of defence behind the front's own limit.
     server_->set_payload_max_length(kMaxBodyBytes);
     // Only for the Keep-Alive header: the front keeps and closes connections.
-    const ConnectionLimits limits = Limits(options_);
     server_->set_keep_alive_max_count(static_cast<size_t>(limits.keepAliveMaxCount));
     server_->set_keep_alive_timeout(static_cast<time_t>(limits.keepAliveSeconds));
     Routes();
