@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <map>
+#include <new>
+#include <string_view>
 #include <utility>
 
 namespace sbserver {
@@ -74,14 +77,62 @@ CREATE TABLE IF NOT EXISTS level_pictures (
 );
 )sql";
 
-// A prepared statement with bound parameters; finalised when it goes out of scope.
+}  // namespace
+
+// Prepared statements kept by their text: preparing one costs several times what running the
+// small statements of a request does. Used under the store's mutex only.
+class SqliteStore::StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache() {
+        for (auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
+    }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3* db() const { return db_; }
+
+    // Taken out while in use, so two uses of one text at once each get their own.
+    sqlite3_stmt* Take(std::string_view sql) {
+        if (auto it = kept_.find(sql); it != kept_.end()) {
+            sqlite3_stmt* stmt = it->second;
+            kept_.erase(it);
+            return stmt;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw StoreError(std::string("cannot prepare statement: ") + sqlite3_errmsg(db_));
+        }
+        return stmt;
+    }
+
+    void Give(std::string_view sql, sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        try {
+            if (kept_.try_emplace(std::string(sql), stmt).second) return;
+        } catch (const std::bad_alloc&) {
+        }
+        sqlite3_finalize(stmt);
+    }
+
+private:
+    sqlite3* db_;
+    std::map<std::string, sqlite3_stmt*, std::less<>> kept_;
+};
+
+namespace {
+
+using StatementCache = SqliteStore::StatementCache;
+
+// A prepared statement with bound parameters, borrowed from the cache for the scope.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw StoreError(std::string("cannot prepare statement: ") + sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(StatementCache& cache, std::string_view sql)
+        : cache_(cache), sql_(sql), stmt_(cache.Take(sql)) {}
+    ~Statement() { cache_.Give(sql_, stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -102,7 +153,7 @@ public:
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw StoreError(std::string("database error: ") + sqlite3_errmsg(db_));
+        throw StoreError(std::string("database error: ") + sqlite3_errmsg(cache_.db()));
     }
     void Run() {
         while (Step()) {
@@ -126,34 +177,35 @@ public:
 
 private:
     void Check(int rc) {
-        if (rc != SQLITE_OK) throw StoreError(std::string("cannot bind: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK)
+            throw StoreError(std::string("cannot bind: ") + sqlite3_errmsg(cache_.db()));
     }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    StatementCache& cache_;
+    std::string_view sql_;
+    sqlite3_stmt* stmt_;
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when an exception leaves the scope.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { Exec("BEGIN IMMEDIATE"); }
+    explicit Transaction(StatementCache& cache) : cache_(cache) {
+        Statement(cache_, "BEGIN IMMEDIATE").Run();
+    }
     ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (done_) return;
+        try {
+            Statement(cache_, "ROLLBACK").Run();
+        } catch (const StoreError&) {
+            // SQLite may have rolled back already (a full disk, say); nothing is left to undo.
+        }
     }
     void Commit() {
-        Exec("COMMIT");
+        Statement(cache_, "COMMIT").Run();
         done_ = true;
     }
 
 private:
-    void Exec(const char* sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : "unknown error";
-            sqlite3_free(err);
-            throw StoreError("database error: " + msg);
-        }
-    }
-    sqlite3* db_;
+    StatementCache& cache_;
     bool done_ = false;
 };
 
@@ -211,6 +263,7 @@ SqliteStore::SqliteStore(const std::string& path, Durability durability) {
         throw StoreError("cannot open the database " + path + ": " + msg);
     }
     try {
+        statements_ = std::make_unique<StatementCache>(db_);
         sqlite3_busy_timeout(db_, 5000);
         Exec("PRAGMA journal_mode=WAL");
         Exec(durability == Durability::Full ? "PRAGMA synchronous=FULL"
@@ -218,6 +271,7 @@ SqliteStore::SqliteStore(const std::string& path, Durability durability) {
         Exec("PRAGMA foreign_keys=ON");
         Exec(kSchema);
     } catch (...) {
+        statements_.reset();
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
@@ -225,6 +279,7 @@ SqliteStore::SqliteStore(const std::string& path, Durability durability) {
 }
 
 SqliteStore::~SqliteStore() {
+    statements_.reset();  // every statement is finalised before the connection closes
     sqlite3_close(db_);
 }
 
@@ -239,7 +294,7 @@ void SqliteStore::Exec(const char* sql) {
 
 int64_t SqliteStore::UpsertInstallation(const InstallationInfo& info, int64_t nowMs) {
     std::lock_guard lock(mutex_);
-    Statement st(db_,
+    Statement st(*statements_,
                  "INSERT INTO installations (uuid, platform, idfa, pseudo_id, device_token, "
                  "created_at, last_login_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6) "
                  "ON CONFLICT(uuid) DO UPDATE SET platform = ?2, "
@@ -257,13 +312,14 @@ int64_t SqliteStore::UpsertInstallation(const InstallationInfo& info, int64_t no
 void SqliteStore::AddToken(int64_t installationId, const std::string& tokenHash, int64_t nowMs,
                            int keepPerInstallation) {
     std::lock_guard lock(mutex_);
-    Transaction tx(db_);
-    Statement(db_, "INSERT INTO tokens (hash, installation_id, created_at) VALUES (?1, ?2, ?3)")
+    Transaction tx(*statements_);
+    Statement(*statements_,
+              "INSERT INTO tokens (hash, installation_id, created_at) VALUES (?1, ?2, ?3)")
         .Bind(1, tokenHash)
         .Bind(2, installationId)
         .Bind(3, nowMs)
         .Run();
-    Statement(db_,
+    Statement(*statements_,
               "DELETE FROM tokens WHERE installation_id = ?1 AND hash NOT IN (SELECT hash FROM "
               "tokens WHERE installation_id = ?1 ORDER BY created_at DESC, rowid DESC LIMIT ?2)")
         .Bind(1, installationId)
@@ -275,7 +331,8 @@ void SqliteStore::AddToken(int64_t installationId, const std::string& tokenHash,
 std::optional<int64_t> SqliteStore::InstallationForToken(const std::string& tokenHash,
                                                          int64_t notBeforeMs) {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT installation_id FROM tokens WHERE hash = ?1 AND created_at >= ?2");
+    Statement st(*statements_,
+                 "SELECT installation_id FROM tokens WHERE hash = ?1 AND created_at >= ?2");
     st.Bind(1, tokenHash).Bind(2, notBeforeMs);
     if (!st.Step()) return std::nullopt;
     return st.Int(0);
@@ -290,8 +347,8 @@ struct SqliteStore::PendingGeneration {
 
 namespace {
 
-int64_t InsertGeneration(sqlite3* db, const GenerationRecord& r) {
-    Statement st(db,
+int64_t InsertGeneration(StatementCache& cache, const GenerationRecord& r) {
+    Statement st(cache,
                  "INSERT INTO generations (installation_id, level, prompt, seed, generate_type, "
                  "created_at, duration_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
     st.Bind(1, r.installationId).Bind(2, r.level).Bind(3, r.prompt).Bind(4, r.seed);
@@ -333,15 +390,15 @@ void SqliteStore::WriteGenerations(const std::vector<PendingGeneration*>& batch)
     std::lock_guard lock(mutex_);
     auto oneByOne = [&] {
         for (PendingGeneration* p : batch) try {
-                p->id = InsertGeneration(db_, p->record);
+                p->id = InsertGeneration(*statements_, p->record);
             } catch (...) {
                 p->error = std::current_exception();
             }
     };
     if (batch.size() == 1) return oneByOne();
     try {
-        Transaction tx(db_);
-        for (PendingGeneration* p : batch) p->id = InsertGeneration(db_, p->record);
+        Transaction tx(*statements_);
+        for (PendingGeneration* p : batch) p->id = InsertGeneration(*statements_, p->record);
         tx.Commit();
     } catch (...) {
         // Rolled back: each again in its own commit, so a bad record fails alone.
@@ -351,7 +408,7 @@ void SqliteStore::WriteGenerations(const std::vector<PendingGeneration*>& batch)
 
 std::optional<GenerationRecord> SqliteStore::FindGeneration(int64_t id) {
     std::lock_guard lock(mutex_);
-    Statement st(db_,
+    Statement st(*statements_,
                  "SELECT id, installation_id, level, prompt, seed, generate_type, created_at, "
                  "duration_ms FROM generations WHERE id = ?1");
     st.Bind(1, id);
@@ -370,14 +427,14 @@ std::optional<GenerationRecord> SqliteStore::FindGeneration(int64_t id) {
 
 int64_t SqliteStore::CountGenerations() {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT count(*) FROM generations");
+    Statement st(*statements_, "SELECT count(*) FROM generations");
     st.Step();
     return st.Int(0);
 }
 
 std::string SqliteStore::CatalogueFingerprint() {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT value FROM meta WHERE key = 'catalogue_fingerprint'");
+    Statement st(*statements_, "SELECT value FROM meta WHERE key = 'catalogue_fingerprint'");
     return st.Step() ? st.Text(0) : std::string();
 }
 
@@ -385,12 +442,12 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
                                    const std::vector<LevelRow>& levels,
                                    const std::string& fingerprint) {
     std::lock_guard lock(mutex_);
-    Transaction tx(db_);
+    Transaction tx(*statements_);
     Exec(
         "DELETE FROM level_categories; DELETE FROM level_pictures; DELETE FROM levels; "
         "DELETE FROM categories;");
     {
-        Statement st(db_,
+        Statement st(*statements_,
                      "INSERT INTO categories (id, code, name, description, status) "
                      "VALUES (?1, ?2, ?3, ?4, ?5)");
         for (const auto& c : categories) {
@@ -404,11 +461,11 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
         }
     }
     {
-        Statement st(db_,
+        Statement st(*statements_,
                      "INSERT INTO levels (version, level, title, prompt, description, "
                      "background_color, categories, like_text, sketch, ink) VALUES (?1, ?2, ?3, "
                      "?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id");
-        Statement link(db_,
+        Statement link(*statements_,
                        "INSERT OR IGNORE INTO level_categories (level_id, code) VALUES (?1, ?2)");
         for (const auto& l : levels) {
             st.Bind(1, l.version).Bind(2, l.level).Bind(3, l.title).Bind(4, l.prompt);
@@ -424,7 +481,7 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
             }
         }
     }
-    Statement(db_,
+    Statement(*statements_,
               "INSERT INTO meta (key, value) VALUES ('catalogue_fingerprint', ?1) "
               "ON CONFLICT(key) DO UPDATE SET value = ?1")
         .Bind(1, fingerprint)
@@ -434,7 +491,8 @@ void SqliteStore::ReplaceCatalogue(const std::vector<CategoryRow>& categories,
 
 std::vector<CategoryRow> SqliteStore::Categories() {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id, code, name, description, status FROM categories ORDER BY id");
+    Statement st(*statements_,
+                 "SELECT id, code, name, description, status FROM categories ORDER BY id");
     std::vector<CategoryRow> out;
     while (st.Step()) {
         out.push_back({static_cast<int32_t>(st.Int(0)), st.Text(1), st.Text(2), st.Text(3),
@@ -453,7 +511,7 @@ LevelPage SqliteStore::Levels(const LevelQuery& q) {
     LevelPage page;
     {
         std::string sql = std::string("SELECT count(*) FROM levels") + where;
-        Statement st(db_, sql.c_str());
+        Statement st(*statements_, sql);
         st.Bind(1, q.version).Bind(2, q.category);
         st.Step();
         page.total = static_cast<int32_t>(st.Int(0));
@@ -462,7 +520,7 @@ LevelPage SqliteStore::Levels(const LevelQuery& q) {
         std::string("SELECT ") + kLevelColumns + " FROM levels" + where +
         (q.order == LevelOrder::LevelDescending ? " ORDER BY level DESC" : " ORDER BY level ASC") +
         " LIMIT ?3 OFFSET ?4";
-    Statement st(db_, sql.c_str());
+    Statement st(*statements_, sql);
     st.Bind(1, q.version).Bind(2, q.category).Bind(3, q.pageSize);
     st.Bind(4, static_cast<int64_t>(q.page - 1) * q.pageSize);
     while (st.Step()) page.rows.push_back(ReadLevel(st));
@@ -473,7 +531,7 @@ std::optional<LevelRow> SqliteStore::FindLevel(std::string_view version, int32_t
     std::lock_guard lock(mutex_);
     std::string sql =
         std::string("SELECT ") + kLevelColumns + " FROM levels WHERE version = ?1 AND level = ?2";
-    Statement st(db_, sql.c_str());
+    Statement st(*statements_, sql);
     st.Bind(1, version).Bind(2, level);
     if (!st.Step()) return std::nullopt;
     return ReadLevel(st);
@@ -481,14 +539,14 @@ std::optional<LevelRow> SqliteStore::FindLevel(std::string_view version, int32_t
 
 bool SqliteStore::LevelExists(int32_t level) {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT 1 FROM levels WHERE level = ?1 LIMIT 1");
+    Statement st(*statements_, "SELECT 1 FROM levels WHERE level = ?1 LIMIT 1");
     st.Bind(1, level);
     return st.Step();
 }
 
 std::optional<std::vector<uint8_t>> SqliteStore::Picture(std::string_view version, int32_t level) {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT png FROM level_pictures WHERE version = ?1 AND level = ?2");
+    Statement st(*statements_, "SELECT png FROM level_pictures WHERE version = ?1 AND level = ?2");
     st.Bind(1, version).Bind(2, level);
     if (!st.Step()) return std::nullopt;
     return st.Blob(0);
@@ -496,7 +554,8 @@ std::optional<std::vector<uint8_t>> SqliteStore::Picture(std::string_view versio
 
 void SqliteStore::AddPicture(const LevelPicture& p) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT OR IGNORE INTO level_pictures (version, level, png) VALUES (?1, ?2, ?3)")
+    Statement(*statements_,
+              "INSERT OR IGNORE INTO level_pictures (version, level, png) VALUES (?1, ?2, ?3)")
         .Bind(1, p.version)
         .Bind(2, p.level)
         .BindBlob(3, p.png)
@@ -505,7 +564,7 @@ void SqliteStore::AddPicture(const LevelPicture& p) {
 
 std::string SqliteStore::IntegrityCheck() {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "PRAGMA integrity_check");
+    Statement st(*statements_, "PRAGMA integrity_check");
     return st.Step() ? st.Text(0) : std::string("no answer");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The SQLite store: one file in the data directory, WAL journal, every statement prepared with
-// bound parameters. One connection behind a mutex: the server's writes are small single-row
-// inserts, so a pool would buy little over WAL's cheap commits. Generation records from requests
-// finishing at once share one commit (and so one fsync under Durability::Full).
+// bound parameters and kept for reuse. One connection behind a mutex: the server's writes are small
+// single-row inserts, so a pool would buy little over WAL's cheap commits. Generation records from
+// requests finishing at once share one commit (and so one fsync under Durability::Full).
 //
 //   sbserver::SqliteStore store(dataDir + "/sketchbloom.db");
 //   int64_t id = store.UpsertInstallation({.uuid = "..."}, NowMs());
@@ -55,12 +55,15 @@ public:
     // "ok" when SQLite's own consistency check passes; the text of the first problem otherwise.
     std::string IntegrityCheck();
 
+    class StatementCache;  // the prepared statements, by their text
+
 private:
     struct PendingGeneration;
     void Exec(const char* sql);
     void WriteGenerations(const std::vector<PendingGeneration*>& batch);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<StatementCache> statements_;
 
     std::mutex batchMutex_;  // guards the three below
     std::condition_variable batchWritten_;
