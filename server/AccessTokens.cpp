@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <new>
 
 namespace sbserver {
 
@@ -19,6 +20,13 @@ std::string Hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
+// Fetched once: the implicit fetch behind EVP_sha256() on every call costs more than hashing a
+// token does.
+const EVP_MD* Sha256() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+
 }  // namespace
 
 std::optional<std::string> NewAccessToken() {
@@ -30,7 +38,10 @@ std::optional<std::string> NewAccessToken() {
 std::string HashAccessToken(std::string_view token) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_Digest(token.data(), token.size(), digest, &len, EVP_sha256(), nullptr);
+    // Never an empty hash: one stored or looked up would match any other failure.
+    const EVP_MD* md = Sha256();
+    if (!md || EVP_Digest(token.data(), token.size(), digest, &len, md, nullptr) != 1 || len == 0)
+        throw std::bad_alloc();
     return Hex(digest, len);
 }
 

@@ -10,7 +10,7 @@ namespace sbserver {
 
 // A fresh token; nullopt only when the system's random source fails.
 std::optional<std::string> NewAccessToken();
-// Lower-case hex SHA-256 of the token text.
+// Lower-case hex SHA-256 of the token text; throws std::bad_alloc when OpenSSL cannot hash.
 std::string HashAccessToken(std::string_view token);
 // Tokens we issue are exactly 64 lower-case hex characters; anything else is refused unhashed.
 bool LooksLikeAccessToken(std::string_view token);
