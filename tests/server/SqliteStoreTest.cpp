@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -80,6 +81,20 @@ TEST_F(StoreTest, GenerationsAreNumberedAndKeptAcrossReopening) {
     EXPECT_EQ(store.FindGeneration(id2)->prompt, "it's a \"quoted\"; DROP TABLE generations;");
     EXPECT_FALSE(store.FindGeneration(id2 + 100));
     EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+// Statements are kept for reuse; one handed back mid-read would hold its snapshot open and stop
+// every checkpoint, so the journal would grow by a page per record without end.
+TEST_F(StoreTest, KeptStatementsLetTheJournalBeCheckpointed) {
+    SqliteStore store(path, Durability::Normal);
+    const int64_t inst = store.UpsertInstallation({"u", "", "", "", ""}, 0);
+    store.AddToken(inst, "hash", 0, 2);
+    for (int i = 0; i < 4000; ++i) {
+        store.AddGeneration({0, inst, -1, "a cat", i, "live_generate", i, 1});
+        ASSERT_EQ(store.InstallationForToken("hash", 0), inst);  // stops at its first row
+    }
+    EXPECT_EQ(store.CountGenerations(), 4000);
+    EXPECT_LT(std::filesystem::file_size(path + "-wal"), 8u << 20);
 }
 
 // Requests finishing together share one commit; a record the database refuses (an unknown
