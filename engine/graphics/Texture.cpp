@@ -1,6 +1,7 @@
 #include "engine/graphics/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -57,11 +58,21 @@ std::shared_ptr<Texture> Texture::CopyAs(PixelFormat format) const {
     return FromPixels(width_, height_, format, std::move(out));
 }
 
+namespace {
+
+uint64_t NextTextureId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 Texture::Texture(int width, int height, PixelFormat format)
     : width_(std::max(0, width)),
       height_(std::max(0, height)),
       format_(format),
-      pixels_(static_cast<size_t>(width_) * height_ * BytesPerPixel(format), 0) {}
+      pixels_(static_cast<size_t>(width_) * height_ * BytesPerPixel(format), 0),
+      id_(NextTextureId()) {}
 
 Texture::~Texture() {
     if (releaseGpu_ && gpuHandle_) releaseGpu_(gpuHandle_);

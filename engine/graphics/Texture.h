@@ -66,6 +66,9 @@ public:
     }
     void MarkChanged(const IntRect& area);
     uint64_t revision() const { return revision_; }
+    // Never shared by two textures of one run, unlike the address, which a new texture soon
+    // takes over from a freed one: what is cached per picture is keyed on (id, revision).
+    uint64_t id() const { return id_; }
     // The area changed after `revision` (the whole picture when that is too long ago); the
     // renderer redraws only what a changed picture covers with it.
     IntRect ChangedSince(uint64_t revision) const;
@@ -86,6 +89,7 @@ private:
     bool changedAll_ = true;
     IntRect changed_;
     uint64_t revision_ = 1;
+    uint64_t id_;
     // The last few changes, for ChangedSince.
     struct Change {
         uint64_t revision = 0;

@@ -463,7 +463,7 @@ std::shared_ptr<Texture> UIRenderer::ShapeMask(ImageShape shape, int w, int h, f
 std::shared_ptr<Texture> UIRenderer::RoundedPicture(const std::shared_ptr<Texture>& source, int w,
                                                     int h, float radius) {
     if (!source) return nullptr;
-    std::string key = "r|" + std::to_string(reinterpret_cast<uintptr_t>(source.get())) + "|" +
+    std::string key = "r|" + std::to_string(source->id()) + "|" +
                       std::to_string(source->revision()) + "|" + std::to_string(w) + "x" +
                       std::to_string(h) + "|" + Num(radius);
     Entry& e = Cached(key);

@@ -184,6 +184,24 @@ TEST_F(RenderFixture, TexturesReuploadTheirChangedAreaAndDestroyedOnesVanish) {
     EXPECT_TRUE(Near(At(f, 20, 20), kWhite));
 }
 
+// Live pictures replace each other every few frames, and a freed picture's memory soon holds the
+// next one: its rounded copy must not be taken for the new picture's.
+TEST_F(RenderFixture, ARoundedPictureShowsEachNewTextureNotOneThatHadItsAddress) {
+    auto& raw = Place(canvas->gameObject(), "Live", 0, 0, 400, 400)
+                    .gameObject()
+                    .AddComponent<eng::RawImage>();
+    raw.SetCornerRadius(40);
+    for (int i = 0; i < 12; ++i) {
+        auto tex = eng::Texture::Create(8, 8, eng::PixelFormat::RGB24);
+        const eng::Color c(static_cast<float>(i % 4) / 3, static_cast<float>(i / 4) / 2, 0.5f);
+        tex->Fill(c);
+        tex->MarkChanged();
+        raw.SetTexture(tex);  // the last one goes when this reference does
+        auto f = Frame();
+        EXPECT_TRUE(Near(At(f, 100, 100), c)) << "picture " << i;
+    }
+}
+
 TEST_F(RenderFixture, RotationTurnsTheQuad) {
     Solid(Place(canvas->gameObject(), "Bg", 0, 0, 1080, 1920), kWhite);
     auto& bar = eng::AddUIObject(canvas->gameObject(), "Bar");
