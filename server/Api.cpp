@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "app/records/ApiRecords.h"
@@ -453,51 +454,71 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
                               std::to_string(kMaxSketchSide) + " is taken");
 
     // Decoding, generating and encoding run on a generator worker, so the picture memory in use
-    // at once is bounded by the workers, not by the connections.
+    // at once is bounded by the workers, not by the connections. The record is stored as soon as
+    // the generator has its picture, while the worker encodes it: the commit (an fsync under full
+    // sync) and the encoding take about as long, and the answer waits for one of them only.
     Reply reply;
     GenerationRecord record;
+    record.installationId = *installation;
+    record.level = req.level;
+    record.prompt = prompt;
+    record.seed = req.seed;
+    record.generateType = type;
     int width = 0, height = 0;
     std::vector<uint8_t> jpegBytes;
+    std::promise<bool> generatedPromise;  // true: a picture to record; set exactly once
+    std::future<bool> generated = generatedPromise.get_future();
     auto job = [&] {
-        eng::DecodeLimits limits;
-        limits.maxWidth = kMaxSketchSide;
-        limits.maxHeight = kMaxSketchSide;
-        auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24, limits);
-        if (!decoded) {
-            eng::Log::Info("unreadable sketch: " + LoggablePath(decoded.error));
-            reply = Error(400, "image is not a readable PNG picture");
-            return;
+        bool told = false;
+        auto tell = [&](bool picture) {
+            told = true;
+            generatedPromise.set_value(picture);
+        };
+        try {
+            eng::DecodeLimits limits;
+            limits.maxWidth = kMaxSketchSide;
+            limits.maxHeight = kMaxSketchSide;
+            auto decoded = eng::DecodePng(parsed.bytes, eng::PixelFormat::RGB24, limits);
+            if (!decoded) {
+                eng::Log::Info("unreadable sketch: " + LoggablePath(decoded.error));
+                reply = Error(400, "image is not a readable PNG picture");
+                return tell(false);
+            }
+            Image sketch;
+            sketch.width = decoded.width;
+            sketch.height = decoded.height;
+            sketch.rgb = std::move(decoded.pixels);
+            auto start = std::chrono::steady_clock::now();
+            Generated g = generator_.Generate(
+                {sketch,
+                 std::string_view(reinterpret_cast<const char*>(parsed.bytes.data()),
+                                  parsed.bytes.size()),
+                 type == Qor::GENERATE_TYPE_LIVE},
+                prompt, req.seed);
+            if (!g.image) {
+                reply = Error(g.unavailable ? 502 : 400, g.error);
+                return tell(false);
+            }
+            record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+            tell(true);
+            eng::JpegOptions jpeg;
+            jpeg.quality = options_.jpegQuality;
+            auto bytes = eng::EncodeJpeg(g.image->rgb.data(), g.image->width, g.image->height,
+                                         eng::PixelFormat::RGB24, 0, jpeg);
+            if (bytes.empty()) {
+                reply = Error(500, "the picture could not be encoded");
+                return;
+            }
+            width = g.image->width;
+            height = g.image->height;
+            reply.status = 200;
+            jpegBytes = std::move(bytes);
+        } catch (...) {
+            if (!told) tell(false);
+            throw;
         }
-        Image sketch;
-        sketch.width = decoded.width;
-        sketch.height = decoded.height;
-        sketch.rgb = std::move(decoded.pixels);
-        auto start = std::chrono::steady_clock::now();
-        Generated g = generator_.Generate(
-            {sketch,
-             std::string_view(reinterpret_cast<const char*>(parsed.bytes.data()),
-                              parsed.bytes.size()),
-             type == Qor::GENERATE_TYPE_LIVE},
-            prompt, req.seed);
-        record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-        if (!g.image) {
-            reply = Error(g.unavailable ? 502 : 400, g.error);
-            return;
-        }
-        eng::JpegOptions jpeg;
-        jpeg.quality = options_.jpegQuality;
-        auto bytes = eng::EncodeJpeg(g.image->rgb.data(), g.image->width, g.image->height,
-                                     eng::PixelFormat::RGB24, 0, jpeg);
-        if (bytes.empty()) {
-            reply = Error(500, "the picture could not be encoded");
-            return;
-        }
-        width = g.image->width;
-        height = g.image->height;
-        reply.status = 200;
-        jpegBytes = std::move(bytes);
     };
     auto done = queue_.TrySubmit(job);
     if (!done) {
@@ -505,21 +526,25 @@ Reply Api::Generate(std::string_view body, std::string_view accessToken) {
         busy.retryAfterSeconds = 1;
         return busy;
     }
+    // The job refers to this frame's locals: it must have finished before the frame is left.
+    int64_t id = 0;
+    std::exception_ptr storeFailure;
+    try {
+        if (generated.get()) {
+            record.createdAtMs = NowMs();
+            id = store_.AddGeneration(record);
+        }
+    } catch (...) {
+        storeFailure = std::current_exception();
+    }
     try {
         done->get();
     } catch (const std::exception& e) {
         eng::Log::Error(std::string("generation failed: ") + e.what());
         return Error(500, "the generation failed; try again");
     }
+    if (storeFailure) std::rethrow_exception(storeFailure);
     if (reply.status != 200) return reply;
-
-    record.installationId = *installation;
-    record.level = req.level;
-    record.prompt = prompt;
-    record.seed = req.seed;
-    record.generateType = type;
-    record.createdAtMs = NowMs();
-    int64_t id = store_.AddGeneration(record);
     return {.body = GenerationAnswerJson(static_cast<int32_t>(id), jpegBytes, width, height),
             .compressible = false};
 }

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "engine/graphics/ImageDecoder.h"
+#include "server/PgStore.h"
+#include "server/SqliteStore.h"
 #include "tests/server/ServerTestKit.h"
 #include "tests/server/StoreKinds.h"
 #include "tests/server/TempDir.h"
@@ -50,6 +52,12 @@ protected:
             << "keys or types differ from the record";
         EXPECT_EQ(record->statusCode, "200");
         return record;
+    }
+
+    // The server's own database, opened beside it.
+    static std::unique_ptr<Store> OpenStore(StoreKind kind) {
+        if (kind == StoreKind::Postgres) return std::make_unique<PgStore>(stores_[kind]->url());
+        return std::make_unique<SqliteStore>(server_->dataDir() + "/sketchbloom.db");
     }
 
     static sbtest::ServerProcess* server_;
@@ -228,7 +236,24 @@ TEST_P(Conformance, GenerationAnswersOneJpegAndIsStored) {
         EXPECT_EQ(decoded.width, 512);
         EXPECT_EQ(img.width, 512);
         EXPECT_EQ(img.height, 512);
+        // Stored while the picture was encoded: in the database by the time the answer is out.
+        auto stored = OpenStore(GetParam())->FindGeneration(r->data->id);
+        ASSERT_TRUE(stored) << "generation " << r->data->id;
+        EXPECT_EQ(stored->level, k.level);
+        EXPECT_EQ(stored->generateType, k.type);
+        EXPECT_EQ(stored->prompt, "a red balloon");
+        EXPECT_EQ(stored->seed, 7);
+        EXPECT_GT(stored->createdAtMs, 0);
+        EXPECT_GE(stored->durationMs, 0);
     }
+    // A sketch whose pixels do not decode makes no picture, and so no record.
+    const int64_t before = OpenStore(GetParam())->CountGenerations();
+    auto png = *eng::DecodeDataUrlPayload(SketchDataUrl(256));
+    png.resize(png.size() / 2);
+    auto bad = Generate(c, token, GenerateBody("a red balloon", eng::MakePngDataUrl(png)));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400) << bad->body.substr(0, 200);
+    EXPECT_EQ(OpenStore(GetParam())->CountGenerations(), before);
 }
 
 // Offered gzip as the application offers it: lists shrink several times and are compressed, but
