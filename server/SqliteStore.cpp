@@ -350,13 +350,13 @@ namespace {
 int64_t InsertGeneration(StatementCache& cache, const GenerationRecord& r) {
     Statement st(cache,
                  "INSERT INTO generations (installation_id, level, prompt, seed, generate_type, "
-                 "created_at, duration_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
+                 "created_at, duration_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     st.Bind(1, r.installationId).Bind(2, r.level).Bind(3, r.prompt).Bind(4, r.seed);
     st.Bind(5, r.generateType).Bind(6, r.createdAtMs).Bind(7, r.durationMs);
-    if (!st.Step()) throw StoreError("the generation was not stored");
-    int64_t id = st.Int(0);
     st.Run();
-    return id;
+    // The id is the row id; read back like this, without RETURNING, SQLite needs no temporary
+    // table to hold the answer. The connection is the caller's alone under the store's lock.
+    return sqlite3_last_insert_rowid(cache.db());
 }
 
 }  // namespace
