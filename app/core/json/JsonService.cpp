@@ -109,21 +109,27 @@ void RestoreLifted(json::Value& node, const std::vector<std::string_view>& lifte
 }
 
 // Deepest nesting of arrays and objects, found without parsing, so a hostile text of a million
-// brackets is refused in linear time and constant memory.
+// brackets is refused in linear time and constant memory. Plain runs inside strings (a sketch's
+// Base64) are skipped 16 bytes at a time.
 size_t NestingDepth(std::string_view text, size_t stopAt) {
     size_t depth = 0, deepest = 0;
     bool inString = false, escaped = false;
-    for (char c : text) {
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); p < end; ++p) {
         if (inString) {
-            if (escaped)
+            if (escaped) {
                 escaped = false;
-            else if (c == '\\')
+                continue;
+            }
+            p += PlainRun(p, end);
+            if (p == end) break;
+            if (*p == '\\')
                 escaped = true;
-            else if (c == '"')
+            else if (*p == '"')
                 inString = false;
             continue;
         }
-        switch (c) {
+        switch (*p) {
             case '"':
                 inString = true;
                 break;

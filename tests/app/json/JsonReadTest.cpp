@@ -200,6 +200,38 @@ TEST(JsonRead, DeepNestingIsRefusedWithoutRecursing) {
     EXPECT_TRUE(kJson.Parse(ok));
 }
 
+// The depth scan skips plain runs inside strings in blocks; an escape, a quote or a non-ASCII
+// byte at any position in a block must still end or continue the string where the parser does.
+TEST(JsonRead, BracketsCountOnlyOutsideStringsWhereverTheStringEnds) {
+    const size_t over = JsonService::kMaxDepth + 2;
+    const std::string brackets(over, '['), deep = std::string(over, '[') + std::string(over, ']');
+    struct Case {
+        const char* name;
+        std::string inside;  // string content after the filler
+        bool closesEarly;    // the string ends inside, so what follows is outside
+    };
+    const Case cases[] = {
+        {"escaped quote", "\\\"" + brackets, false},
+        {"escaped backslash, then the end", "\\\\\",", true},
+        {"non-ASCII bytes", "\xc3\xa9\xc3\xa9" + brackets, false},
+        {"other escapes", "\\n\\u005b" + brackets, false},
+    };
+    for (const Case& c : cases) {
+        for (size_t filler = 0; filler < 40; ++filler) {
+            const std::string head = "[\"" + std::string(filler, 'A') + c.inside;
+            // Closes early: the deep array after it is outside and must be refused. Otherwise
+            // the brackets are inside the string and the text is fine.
+            const std::string text = c.closesEarly ? head + deep + "]" : head + "\"]";
+            std::string why;
+            const bool parsed = kJson.Parse(text, &why).has_value();
+            EXPECT_EQ(parsed, !c.closesEarly) << c.name << ", filler " << filler << ": " << why;
+            if (c.closesEarly) {
+                EXPECT_NE(why.find("deeper"), std::string::npos) << c.name;
+            }
+        }
+    }
+}
+
 TEST(JsonRead, ASharedRecordIsReadIntoAFreshObject) {
     Sample holder;
     auto original = std::make_shared<Child>(Child{"first", 1});
