@@ -85,6 +85,20 @@ struct LiveServer : sbbench::InProcessBackend {
               if (tweak) tweak(options);
           }) {
         token = LoginAnonymous("bench");
+        WarmUp();
+    }
+
+    // Measured as it runs day to day: a server that has answered for a while, whose
+    // write-ahead log has filled, been checkpointed and is now written over. While a fresh log
+    // still grows, each commit's sync writes the file's new size as well, about twice the
+    // work; that happens once in a database's life and again after a restart.
+    void WarmUp() {
+        GenerationRecord r;
+        r.installationId = store->InstallationForToken(HashAccessToken(token), 0).value_or(0);
+        r.prompt = "earlier";
+        r.generateType = "live_generate";
+        // A little over the 1000 pages at which SQLite checkpoints by default, one per commit.
+        for (int i = 0; i < 1100; ++i) store->AddGeneration(r);
     }
 };
 
