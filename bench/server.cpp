@@ -7,7 +7,8 @@
 //  - normal clients' p99 alone and alongside 64 slow clients;
 //  - a repeated level preview under load, drawn afresh and from the cache.
 // Run with --benchmark_repetitions=5: the summary at the end quotes medians and the ratio.
-// SB_CLIENTS=N sets the number of clients of the request benchmarks (default: one per core).
+// SB_CLIENTS=N sets the number of clients of the request benchmarks (default: one per core);
+// SB_SYNC=normal runs the servers as --sync normal does (default: full, the server's own).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/resource.h>
@@ -82,6 +83,8 @@ struct LiveServer : sbbench::InProcessBackend {
         : InProcessBackend(std::move(gen), "sb-bench", [&tweak](ServerOptions& options) {
               options.httpThreads = 128;
               options.queue = 256;
+              if (const char* sync = std::getenv("SB_SYNC"))
+                  options.syncFull = std::string_view(sync) != "normal";
               if (tweak) tweak(options);
           }) {
         token = LoginAnonymous("bench");
