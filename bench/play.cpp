@@ -164,6 +164,9 @@ struct ClientRig {
 
     ClientRig() {
         eng::Log::SetFilter(eng::LogLevel::Warning);
+        // The pen's swatches and sizes, as the program registers them at start-up.
+        Qor::Pool::Set<Qor::GameConfig>(
+            std::make_shared<Qor::GameConfig>(Qor::GameConfig::BuiltIn()));
         app.scene().Load([this](eng::Scene& s) {
             auto& root = eng::Canvas::Create(s, "Canvas").gameObject();
             canvas = Qor::BuildDrawingArea(root).canvas;
