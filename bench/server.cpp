@@ -96,10 +96,13 @@ struct LiveServer : sbbench::InProcessBackend {
     // still grows, each commit's sync writes the file's new size as well, about twice the
     // work; that happens once in a database's life and again after a restart.
     void WarmUp() {
+        auto installation = store->InstallationForToken(HashAccessToken(token), 0);
+        if (!installation) return;  // no login: every request fails and the run says so
         GenerationRecord r;
-        r.installationId = store->InstallationForToken(HashAccessToken(token), 0).value_or(0);
+        r.installationId = *installation;
+        r.level = -1;
         r.prompt = "earlier";
-        r.generateType = "live_generate";
+        r.generateType = Qor::GENERATE_TYPE_LIVE;
         // A little over the 1000 pages at which SQLite checkpoints by default, one per commit.
         for (int i = 0; i < 1100; ++i) store->AddGeneration(r);
     }
@@ -514,7 +517,7 @@ void BM_RequestPieces(benchmark::State& state) {
                 GenerationRecord r;
                 r.installationId = id.value_or(1);
                 r.level = -1;
-                r.generateType = "live_generate";
+                r.generateType = Qor::GENERATE_TYPE_LIVE;
                 benchmark::DoNotOptimize(server.store->AddGeneration(r));
                 break;
             }
